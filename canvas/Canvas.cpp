@@ -1,0 +1,310 @@
+#include "canvas/Canvas.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace cellweave {
+namespace {
+
+thread_local const Canvas* openCanvas = nullptr;
+
+constexpr std::int64_t LineClamp = 65000;
+
+// The rows and columns of a box after negative sizes are turned round, in 64 bits.
+struct Span {
+    std::int64_t begin;
+    std::int64_t end; // one past
+};
+
+Span Normalise(std::int64_t start, std::int64_t size) {
+    return size < 0 ? Span{start + size, start} : Span{start, start + size};
+}
+
+// The colour of one text-cell pixel of coverage c, by the 24-bit rule or the 32-bit Replace rule.
+Colour TextCellColour(unsigned c, Colour front, Colour back, bool hasAlpha) {
+    if (!hasAlpha) {
+        auto mix = [c](unsigned f, unsigned b) { return ((255 - c) * b + c * f) / 255; };
+        return MakeColour(mix(RedOf(front), RedOf(back)), mix(GreenOf(front), GreenOf(back)),
+                          mix(BlueOf(front), BlueOf(back)), 0);
+    }
+    const unsigned a = AlphaOf(front) * c / 255;
+    const unsigned ab = AlphaOf(back);
+    if (a == 0) return back;
+    const unsigned denominator = a * 255 + ab * (255 - a);
+    auto mix = [&](unsigned f, unsigned b) {
+        return (f * a * 255 + b * ab * (255 - a)) / denominator;
+    };
+    return MakeColour(mix(RedOf(front), RedOf(back)), mix(GreenOf(front), GreenOf(back)),
+                      mix(BlueOf(front), BlueOf(back)), denominator / 255);
+}
+
+} // namespace
+
+Colour BlendOver(Colour pixel, Colour colour) {
+    const unsigned as = AlphaOf(colour);
+    if (as == 0) return pixel;
+    if (as == 255) return colour;
+    const unsigned ad = AlphaOf(pixel);
+    if (ad == 0) return colour;
+    const unsigned denominator = as * 255 + ad * (255 - as);
+    auto mix = [&](unsigned cs, unsigned cd) {
+        return (cs * as * 255 + cd * ad * (255 - as)) / denominator;
+    };
+    return MakeColour(mix(RedOf(colour), RedOf(pixel)), mix(GreenOf(colour), GreenOf(pixel)),
+                      mix(BlueOf(colour), BlueOf(pixel)), denominator / 255);
+}
+
+bool Canvas::BeginDrawing(RasterImage* image) {
+    if (image == nullptr) return false;
+    if (openCanvas != nullptr && openCanvas != this) return false;
+    openCanvas = this;
+    image_ = image;
+    width_ = image->Width();
+    height_ = image->Height();
+    bandTop_ = 0;
+    bandBottom_ = height_;
+    hasAlpha_ = image->Depth() == 32;
+    mode_ = hasAlpha_ ? DrawMode::Blend : DrawMode::Replace;
+    font_ = FontHandle::Default();
+    return true;
+}
+
+void Canvas::EndDrawing() {
+    if (image_ == nullptr) return;
+    image_ = nullptr;
+    font_.reset();
+    if (openCanvas == this) openCanvas = nullptr;
+}
+
+void Canvas::RestrictRows(int top, int bottom) {
+    bandTop_ = std::clamp(top, 0, height_);
+    bandBottom_ = std::clamp(bottom, bandTop_, height_);
+}
+
+void Canvas::SelectFont(std::shared_ptr<const FontHandle> font) {
+    font_ = std::move(font);
+}
+
+void Canvas::WritePixel(int x, int y, Colour colour) {
+    Colour& pixel = image_->Row(y)[x];
+    if (!hasAlpha_) {
+        // A 24-bit pixel is opaque: Blend composites over it as such; alpha is never stored.
+        const Colour c = mode_ == DrawMode::Blend ? BlendOver(pixel | 0xFF000000u, colour) : colour;
+        pixel = c & 0x00FFFFFFu;
+    } else {
+        pixel = mode_ == DrawMode::Blend ? BlendOver(pixel, colour) : colour;
+    }
+}
+
+void Canvas::WriteRun(int y, int x0, int x1, Colour colour) {
+    Colour* row = image_->Row(y);
+    const unsigned alpha = AlphaOf(colour);
+    if (mode_ == DrawMode::Replace || (alpha == 255 && hasAlpha_)) {
+        std::fill(row + x0, row + x1 + 1, hasAlpha_ ? colour : colour & 0x00FFFFFFu);
+    } else if (alpha != 0) {
+        for (int x = x0; x <= x1; ++x) WritePixel(x, y, colour);
+    }
+}
+
+void Canvas::PlotPixel(int x, int y, Colour colour) {
+    if (image_ == nullptr || x < 0 || x >= width_ || !InBand(y)) return;
+    WritePixel(x, y, colour);
+}
+
+Colour Canvas::ReadPixel(int x, int y) const {
+    if (image_ == nullptr || x < 0 || x >= width_ || y < 0 || y >= height_) return 0;
+    return image_->Row(y)[x];
+}
+
+void Canvas::FillBox(int x, int y, int width, int height, Colour colour) {
+    if (image_ == nullptr) return;
+    const Span columns = Normalise(x, width);
+    const Span rows = Normalise(y, height);
+    const std::int64_t x0 = std::max<std::int64_t>(columns.begin, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(columns.end, width_) - 1;
+    const std::int64_t y0 = std::max<std::int64_t>(rows.begin, bandTop_);
+    const std::int64_t y1 = std::min<std::int64_t>(rows.end, bandBottom_);
+    if (x0 > x1) return;
+    for (std::int64_t row = y0; row < y1; ++row) {
+        WriteRun(static_cast<int>(row), static_cast<int>(x0), static_cast<int>(x1), colour);
+    }
+}
+
+void Canvas::DrawLine(int x, int y, int width, int height, Colour colour) {
+    if (image_ == nullptr || width == 0 || height == 0) return;
+    std::int64_t x1 = x, y1 = y;
+    std::int64_t x2 = width > 0 ? std::int64_t{x} + width - 1 : std::int64_t{x} + width + 1;
+    std::int64_t y2 = height > 0 ? std::int64_t{y} + height - 1 : std::int64_t{y} + height + 1;
+
+    if (y1 == y2) {
+        const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
+        const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), width_ - 1);
+        if (left <= right && y1 >= bandTop_ && y1 < bandBottom_) {
+            WriteRun(static_cast<int>(y1), static_cast<int>(left), static_cast<int>(right), colour);
+        }
+        return;
+    }
+    if (x1 == x2) {
+        if (x1 < 0 || x1 >= width_) return;
+        const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), bandTop_);
+        const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), bandBottom_ - 1);
+        for (std::int64_t row = top; row <= bottom; ++row) {
+            WritePixel(static_cast<int>(x1), static_cast<int>(row), colour);
+        }
+        return;
+    }
+
+    x1 = std::clamp(x1, -LineClamp, LineClamp);
+    y1 = std::clamp(y1, -LineClamp, LineClamp);
+    x2 = std::clamp(x2, -LineClamp, LineClamp);
+    y2 = std::clamp(y2, -LineClamp, LineClamp);
+
+    // Moves each end point that lies beyond an edge onto it; its other coordinate is the
+    // segment's there, in double precision truncated toward zero. Both ends are computed from
+    // the segment as it was before this edge pair, so the order of the ends does not matter.
+    // Returns false when the segment lies entirely beyond one edge.
+    auto clip = [](std::int64_t& a1, std::int64_t& b1, std::int64_t& a2, std::int64_t& b2,
+                   std::int64_t limit) {
+        if ((a1 < 0 && a2 < 0) || (a1 > limit && a2 > limit)) return false;
+        const double da = static_cast<double>(a2 - a1);
+        const double db = static_cast<double>(b2 - b1);
+        const std::int64_t oa1 = a1, ob1 = b1;
+        auto at = [&](std::int64_t edge) {
+            return static_cast<std::int64_t>(static_cast<double>(ob1) +
+                                             db * static_cast<double>(edge - oa1) / da);
+        };
+        std::int64_t na1 = a1, nb1 = b1, na2 = a2, nb2 = b2;
+        if (a1 < 0 || a1 > limit) {
+            na1 = a1 < 0 ? 0 : limit;
+            nb1 = at(na1);
+        }
+        if (a2 < 0 || a2 > limit) {
+            na2 = a2 < 0 ? 0 : limit;
+            nb2 = at(na2);
+        }
+        a1 = na1, b1 = nb1, a2 = na2, b2 = nb2;
+        return true;
+    };
+    if (!clip(x1, y1, x2, y2, width_ - 1)) return;
+    if (!clip(y1, x1, y2, x2, height_ - 1)) return;
+    DrawClippedSegment(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                       static_cast<int>(y2), colour);
+}
+
+void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour) {
+    const bool xMajor = std::abs(y2 - y1) <= std::abs(x2 - x1);
+    // Walk from the end with the smaller major coordinate.
+    if ((xMajor && x1 > x2) || (!xMajor && y1 > y2)) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int dMajor = xMajor ? x2 - x1 : y2 - y1;
+    const int dMinor = std::abs(xMajor ? y2 - y1 : x2 - x1);
+    const int minorStep = (xMajor ? y2 >= y1 : x2 >= x1) ? 1 : -1;
+    int major = xMajor ? x1 : y1;
+    int minor = xMajor ? y1 : x1;
+    int error = 2 * dMinor - dMajor;
+    for (int step = 0;; ++step) {
+        const int px = xMajor ? major : minor;
+        const int py = xMajor ? minor : major;
+        if (InBand(py)) WritePixel(px, py, colour);
+        if (step == dMajor) break;
+        ++major;
+        if (error < 0) {
+            error += 2 * dMinor;
+        } else {
+            minor += minorStep;
+            error += 2 * (dMinor - dMajor);
+        }
+    }
+}
+
+void Canvas::FloodFill(int x, int y, Colour colour) {
+    if (image_ == nullptr || x < 0 || x >= width_ || y < 0 || y >= height_) return;
+    const Colour target = image_->Row(y)[x] & 0x00FFFFFFu;
+    // Painted pixels are marked, so a fill whose colour matches the target (or that a mode
+    // leaves unchanged) still ends; seeds live on an explicit stack, never the call stack.
+    std::vector<bool> visited(static_cast<std::size_t>(width_) * height_, false);
+    auto matches = [&](int px, int py) {
+        return !visited[static_cast<std::size_t>(py) * width_ + px] &&
+               (image_->Row(py)[px] & 0x00FFFFFFu) == target;
+    };
+    std::vector<std::pair<int, int>> seeds{{x, y}};
+    while (!seeds.empty()) {
+        auto [sx, sy] = seeds.back();
+        seeds.pop_back();
+        if (!matches(sx, sy)) continue;
+        int left = sx, right = sx;
+        while (left > 0 && matches(left - 1, sy)) --left;
+        while (right < width_ - 1 && matches(right + 1, sy)) ++right;
+        for (int px = left; px <= right; ++px) {
+            visited[static_cast<std::size_t>(sy) * width_ + px] = true;
+            if (InBand(sy)) WritePixel(px, sy, colour);
+        }
+        for (int ny : {sy - 1, sy + 1}) {
+            if (ny < 0 || ny >= height_) continue;
+            bool inRun = false;
+            for (int px = left; px <= right; ++px) {
+                const bool m = matches(px, ny);
+                if (m && !inRun) seeds.emplace_back(px, ny);
+                inRun = m;
+            }
+        }
+    }
+}
+
+int Canvas::MeasureTextWidth(std::string_view text) const {
+    return font_ ? font_->MeasureTextWidth(text) : 0;
+}
+
+int Canvas::MeasureTextHeight(std::string_view text) const {
+    return font_ ? font_->MeasureTextHeight(text) : 0;
+}
+
+void Canvas::DrawTextAt(int x, int y, std::string_view text, Colour front, Colour back) {
+    if (image_ == nullptr || text.empty() || !font_) return;
+    const CoverageMask mask = font_->RenderText(text);
+    std::array<Colour, 256> cell;
+    for (unsigned c = 0; c < 256; ++c) cell[c] = TextCellColour(c, front, back, hasAlpha_);
+
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{x} + mask.Width, width_);
+    const std::int64_t y0 = std::max<std::int64_t>(y, bandTop_);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{y} + mask.Height, bandBottom_);
+    for (std::int64_t py = y0; py < y1; ++py) {
+        const std::uint8_t* coverage =
+            mask.Coverage.data() + static_cast<std::size_t>(py - y) * mask.Width;
+        Colour* row = image_->Row(static_cast<int>(py));
+        for (std::int64_t px = x0; px < x1; ++px) {
+            const Colour c = cell[coverage[px - x]];
+            // The cell's own colour replaces what was under it; Blend lays it over instead.
+            row[px] = hasAlpha_ && mode_ == DrawMode::Blend ? BlendOver(row[px], c) : c;
+        }
+    }
+}
+
+void Canvas::DrawImageScaled(const RasterImage& image, int x, int y, int width, int height) {
+    if (image_ == nullptr || width <= 0 || height <= 0) return;
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{x} + width, width_);
+    const std::int64_t y0 = std::max<std::int64_t>(y, bandTop_);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{y} + height, bandBottom_);
+    if (x0 >= x1) return;
+    std::vector<int> sourceColumn(static_cast<std::size_t>(x1 - x0));
+    for (std::int64_t px = x0; px < x1; ++px) {
+        sourceColumn[static_cast<std::size_t>(px - x0)] =
+            static_cast<int>((px - x) * image.Width() / width);
+    }
+    for (std::int64_t py = y0; py < y1; ++py) {
+        const Colour* source = image.Row(static_cast<int>((py - y) * image.Height() / height));
+        for (std::int64_t px = x0; px < x1; ++px) {
+            WritePixel(static_cast<int>(px), static_cast<int>(py),
+                       source[sourceColumn[static_cast<std::size_t>(px - x0)]]);
+        }
+    }
+}
+
+} // namespace cellweave

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "canvas/FontHandle.h"
+#include "canvas/RasterImage.h"
+#include "common/Colour.h"
+
+#include <memory>
+#include <string_view>
+
+namespace cellweave {
+
+enum class DrawMode { Blend, Replace };
+
+// The drawing state bound to one image between BeginDrawing and EndDrawing. Only one canvas is
+// open at a time on a thread. Every operation clips to the image here, in one place; PlotPixel
+// and ReadPixel ignore (and read 0 at) positions outside it.
+//
+// Writes can be restricted to a band of rows (RestrictRows). The band changes only which pixels
+// are stored, never which pixels a primitive computes, so an image drawn band by band is
+// identical to one drawn whole.
+class Canvas {
+  public:
+    Canvas() = default;
+    ~Canvas() { EndDrawing(); }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Fails when there is no image or another canvas is open on this thread. A 24-bit image
+    // starts in Replace, a 32-bit one in Blend.
+    bool BeginDrawing(RasterImage* image);
+    void EndDrawing();
+    bool IsOpen() const { return image_ != nullptr; }
+
+    // Stores only rows top .. bottom - 1 from now on (cut to the image).
+    void RestrictRows(int top, int bottom);
+
+    int CanvasWidth() const { return width_; }
+    int CanvasHeight() const { return height_; }
+    void SetDrawMode(DrawMode mode) { mode_ = mode; }
+    DrawMode CurrentDrawMode() const { return mode_; }
+    void SelectFont(std::shared_ptr<const FontHandle> font);
+
+    void FillBox(int x, int y, int width, int height, Colour colour);
+    void DrawLine(int x, int y, int width, int height, Colour colour);
+    void PlotPixel(int x, int y, Colour colour);
+    Colour ReadPixel(int x, int y) const;
+    void FloodFill(int x, int y, Colour colour);
+    void DrawTextAt(int x, int y, std::string_view text, Colour front, Colour back);
+    int MeasureTextWidth(std::string_view text) const;
+    int MeasureTextHeight(std::string_view text) const;
+    void DrawImageScaled(const RasterImage& image, int x, int y, int width, int height);
+
+  private:
+    void WriteRun(int y, int x0, int x1, Colour colour); // x0 <= x1, inside the image
+    void WritePixel(int x, int y, Colour colour);
+    bool InBand(int y) const { return y >= bandTop_ && y < bandBottom_; }
+    void DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour);
+
+    RasterImage* image_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int bandTop_ = 0;
+    int bandBottom_ = 0;
+    bool hasAlpha_ = true;
+    DrawMode mode_ = DrawMode::Blend;
+    std::shared_ptr<const FontHandle> font_;
+};
+
+// "Over" compositing of colour onto pixel with the exact integer formulas of the Blend mode.
+Colour BlendOver(Colour pixel, Colour colour);
+
+} // namespace cellweave

@@ -1,0 +1,149 @@
+#include "canvas/RasterImage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace cellweave {
+namespace {
+
+// Below this a plain calloc is cheaper than a mapping of its own.
+constexpr std::size_t MappingThreshold = 1u << 20;
+constexpr std::size_t HugePage = 2u << 20;
+
+constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t MeminfoValueBytes(const std::string& text, const char* key) {
+    const auto at = text.find(key);
+    if (at == std::string::npos) return 0;
+    return std::strtoull(text.c_str() + at + std::strlen(key), nullptr, 10) * 1024;
+}
+
+std::string ReadWholeFile(const char* path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Room left under a cgroup v2 memory limit, or Unlimited when there is none.
+std::uint64_t CgroupRoomBytes() {
+    const std::string max = ReadWholeFile("/sys/fs/cgroup/memory.max");
+    if (max.empty() || max.compare(0, 3, "max") == 0) return Unlimited;
+    const std::uint64_t limit = std::strtoull(max.c_str(), nullptr, 10);
+    const std::uint64_t used =
+        std::strtoull(ReadWholeFile("/sys/fs/cgroup/memory.current").c_str(), nullptr, 10);
+    return limit > used ? limit - used : 0;
+}
+
+// Room left under RLIMIT_AS, or Unlimited.
+std::uint64_t AddressSpaceRoomBytes() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return Unlimited;
+    const std::string statm = ReadWholeFile("/proc/self/statm");
+    const std::uint64_t used = std::strtoull(statm.c_str(), nullptr, 10) *
+                               static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+}
+
+} // namespace
+
+std::uint64_t UsableMemoryBytes() {
+    const std::string meminfo = ReadWholeFile("/proc/meminfo");
+    std::uint64_t room =
+        MeminfoValueBytes(meminfo, "MemAvailable:") + MeminfoValueBytes(meminfo, "SwapFree:");
+    room = std::min(room, CgroupRoomBytes());
+    return std::min(room, AddressSpaceRoomBytes());
+}
+
+RasterImage::RasterImage(Colour* pixels, std::size_t capacityBytes, bool mapped, int width,
+                         int height, int depth)
+    : pixels_(pixels), capacityBytes_(capacityBytes), mapped_(mapped), width_(width),
+      height_(height), depth_(depth) {}
+
+RasterImage::~RasterImage() {
+    if (mapped_)
+        munmap(pixels_, capacityBytes_);
+    else
+        std::free(pixels_);
+}
+
+std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t height, int depth) {
+    if (depth != 24 && depth != 32) return nullptr;
+    constexpr std::int64_t IntMax = std::numeric_limits<int>::max();
+    if (width < 1 || height < 1 || width > IntMax || height > IntMax) return nullptr;
+    // Both below 2^31, so the pixel count fits; the byte count is checked against size_t.
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (pixels > std::numeric_limits<std::size_t>::max() / sizeof(Colour)) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(pixels) * sizeof(Colour);
+
+    Colour* memory = nullptr;
+    std::size_t capacity = bytes;
+    bool mapped = false;
+    if (bytes >= MappingThreshold) {
+        if (bytes > UsableMemoryBytes()) return nullptr;
+        // The kernel hands out memory it may not be able to back when touched; refuse up front
+        // rather than be killed halfway through drawing.
+        // A fresh anonymous mapping is zero-filled by the kernel; huge pages make first touch
+        // about twenty times cheaper than 4 KiB pages.
+        capacity = (bytes + HugePage - 1) / HugePage * HugePage;
+        void* p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+        madvise(p, capacity, MADV_HUGEPAGE);
+        memory = static_cast<Colour*>(p);
+        mapped = true;
+    } else {
+        memory = static_cast<Colour*>(std::calloc(pixels, sizeof(Colour)));
+        if (memory == nullptr) return nullptr;
+    }
+    return std::unique_ptr<RasterImage>(new RasterImage(
+        memory, capacity, mapped, static_cast<int>(width), static_cast<int>(height), depth));
+}
+
+void RasterImage::CropInPlace(int x, int y, int width, int height) {
+    // Row r of the result comes from row y + r; since y + r >= r the source always lies at or
+    // after the destination, so moving rows upward in order never overwrites a row still needed.
+    for (int r = 0; r < height; ++r) {
+        std::memmove(pixels_ + static_cast<std::size_t>(r) * width,
+                     pixels_ + static_cast<std::size_t>(y + r) * width_ + x,
+                     static_cast<std::size_t>(width) * sizeof(Colour));
+    }
+    width_ = width;
+    height_ = height;
+    if (mapped_) {
+        // Give the pages past the new end back at once instead of holding them until release.
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t keep = (ByteCount() + page - 1) / page * page;
+        if (keep < capacityBytes_) {
+            munmap(reinterpret_cast<char*>(pixels_) + keep, capacityBytes_ - keep);
+            capacityBytes_ = keep;
+        }
+    }
+}
+
+std::unique_ptr<RasterImage> CopyImageRegion(const RasterImage& source, int x, int y, int width,
+                                             int height) {
+    auto copy = CreateRasterImage(width, height, source.Depth());
+    if (!copy) return nullptr;
+    // The part of the rectangle inside the source, in 64 bits so that far-off rectangles
+    // cannot overflow.
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + width, source.Width());
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + height, source.Height());
+    if (left >= right || top >= bottom) return copy;
+    for (std::int64_t sy = top; sy < bottom; ++sy) {
+        std::memcpy(copy->Row(static_cast<int>(sy - y)) + (left - x),
+                    source.Row(static_cast<int>(sy)) + left,
+                    static_cast<std::size_t>(right - left) * sizeof(Colour));
+    }
+    return copy;
+}
+
+} // namespace cellweave

@@ -1,0 +1,292 @@
+#include "canvas/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+namespace cellweave {
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+const Colour Red = MakeColour(255, 0, 0);
+const Colour White = MakeColour(255, 255, 255);
+
+// The positions whose pixel is not 0.
+Pixels Painted(const RasterImage& image) {
+    Pixels painted;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            if (image.Row(y)[x] != 0) painted.insert({x, y});
+    return painted;
+}
+
+struct ShapeCase {
+    const char* name;
+    void (Canvas::*draw)(int, int, int, int, Colour);
+    int x, y, width, height;
+    Pixels expected;
+};
+
+TEST(Canvas, BoxesAndLinesCoverExactlyTheirPixels) {
+    const auto box = &Canvas::FillBox;
+    const auto line = &Canvas::DrawLine;
+    const ShapeCase cases[] = {
+        {"box with negative width",
+         box,
+         10,
+         10,
+         -3,
+         2,
+         {{7, 10}, {8, 10}, {9, 10}, {7, 11}, {8, 11}, {9, 11}}},
+        {"box of width 0", box, 3, 3, 0, 5, {}},
+        {"box cut at the edges", box, -2, 14, 4, 9, {{0, 14}, {1, 14}, {0, 15}, {1, 15}}},
+        {"box entirely outside", box, 16, 0, 3, 3, {}},
+        {"single-pixel line", line, 5, 5, 1, 1, {{5, 5}}},
+        {"line up and right", line, 5, 5, 4, -3, {{5, 5}, {6, 4}, {7, 4}, {8, 3}}},
+        {"line of width 0", line, 5, 5, 0, 7, {}},
+        {"shallow line", line, 0, 0, 5, 3, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {"same line from the other end",
+         line,
+         4,
+         2,
+         -5,
+         -3,
+         {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {"flatter line", line, 0, 0, 6, 2, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 1}}},
+        {"45-degree line", line, 0, 2, 3, -3, {{0, 2}, {1, 1}, {2, 0}}},
+        {"steep line", line, 1, 0, 2, 4, {{1, 0}, {1, 1}, {2, 2}, {2, 3}}},
+        {"row cut to the image", line, -5, 3, 8, 1, {{0, 3}, {1, 3}, {2, 3}}},
+        {"column cut to the image", line, 15, 14, 1, 5, {{15, 14}, {15, 15}}},
+        {"column upward", line, 3, 14, 1, -3, {{3, 12}, {3, 13}, {3, 14}}},
+        {"column outside", line, 16, 0, 1, 5, {}},
+        // Clipped at x = 0 first: y = -2 + 3 * 3 / 6 = -0.5 truncates toward zero to 0, then
+        // Bresenham runs on (0, 0)-(3, 1), not on the original segment.
+        {"line clipped at the left edge", line, -3, -2, 7, 4, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        // The far end is clamped to (-65000, -50000) before clipping, which moves the
+        // clipped start to (0, 1); unclamped it would be (0, 2).
+        {"huge line clamped",
+         line,
+         -100000,
+         -50000,
+         100006,
+         50006,
+         {{0, 1}, {1, 2}, {2, 3}, {3, 3}, {4, 4}, {5, 5}}},
+        {"line entirely above", line, 0, -9, 5, 3, {}},
+        {"extreme arguments", line, -2147483647, 2147483647, -2147483647, -2147483647, {}},
+    };
+    for (const ShapeCase& c : cases) {
+        auto image = CreateRasterImage(16, 16, 32);
+        ASSERT_TRUE(image);
+        Canvas canvas;
+        ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+        (canvas.*c.draw)(c.x, c.y, c.width, c.height, Red);
+        canvas.EndDrawing();
+        EXPECT_EQ(Painted(*image), c.expected) << c.name;
+        for (const auto& [x, y] : c.expected) EXPECT_EQ(image->Row(y)[x], Red) << c.name;
+    }
+}
+
+TEST(Canvas, CompositingFormulas) {
+    struct Case {
+        const char* name;
+        DrawMode mode;
+        Colour pixel;
+        Colour drawn;
+        Colour expected;
+    };
+    const Case cases[] = {
+        {"alpha 0 leaves the pixel", DrawMode::Blend, MakeColour(1, 2, 3, 200), Transparent,
+         MakeColour(1, 2, 3, 200)},
+        {"opaque over transparent", DrawMode::Blend, 0, MakeColour(9, 8, 7), MakeColour(9, 8, 7)},
+        {"alpha 64 over opaque white", DrawMode::Blend, White, MakeColour(255, 0, 0, 64),
+         MakeColour(255, 191, 191)},
+        {"alpha 64 over transparent", DrawMode::Blend, 0, MakeColour(255, 0, 0, 64),
+         MakeColour(255, 0, 0, 64)},
+        {"partial over partial", DrawMode::Blend, MakeColour(0, 50, 250, 100),
+         MakeColour(200, 100, 0, 128), MakeColour(143, 85, 70, 177)},
+        {"opaque pixel stays opaque", DrawMode::Blend, MakeColour(10, 20, 30),
+         MakeColour(250, 250, 250, 1), MakeColour(10, 20, 30)},
+        {"replace writes alpha too", DrawMode::Replace, White, MakeColour(255, 0, 0, 64),
+         MakeColour(255, 0, 0, 64)},
+        {"replace with transparent clears", DrawMode::Replace, White, Transparent, 0},
+    };
+    for (const Case& c : cases) {
+        auto image = CreateRasterImage(3, 2, 32);
+        ASSERT_TRUE(image);
+        for (std::size_t i = 0; i < image->PixelCount(); ++i) image->Pixels()[i] = c.pixel;
+        Canvas canvas;
+        ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+        canvas.SetDrawMode(c.mode);
+        canvas.PlotPixel(0, 0, c.drawn);
+        canvas.FillBox(1, 0, 2, 2, c.drawn);
+        canvas.DrawLine(0, 1, 1, 1, c.drawn);
+        for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 1}, {0, 1}})
+            EXPECT_EQ(canvas.ReadPixel(x, y), c.expected) << c.name << " at " << x << "," << y;
+    }
+}
+
+TEST(Canvas, TwentyFourBitImagesIgnoreAlpha) {
+    auto image = CreateRasterImage(2, 1, 24);
+    ASSERT_TRUE(image);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+    EXPECT_EQ(canvas.CurrentDrawMode(), DrawMode::Replace);
+    canvas.PlotPixel(0, 0, MakeColour(1, 2, 3, 64));
+    EXPECT_EQ(canvas.ReadPixel(0, 0), MakeColour(1, 2, 3, 0));
+    EXPECT_EQ(canvas.ReadPixel(1, 0), 0u);
+}
+
+TEST(Canvas, OnlyOneCanvasIsOpenAtATime) {
+    auto a = CreateRasterImage(2, 2, 32);
+    auto b = CreateRasterImage(2, 2, 32);
+    Canvas first, second;
+    EXPECT_FALSE(first.BeginDrawing(nullptr));
+    ASSERT_TRUE(first.BeginDrawing(a.get()));
+    EXPECT_FALSE(second.BeginDrawing(b.get()));
+    first.EndDrawing();
+    EXPECT_TRUE(second.BeginDrawing(b.get()));
+}
+
+TEST(Canvas, FloodFillPaintsTheConnectedAreaOnly) {
+    // A 24-bit swatch-like image: a ring of 1s splits inside from outside.
+    const char* art[] = {
+        "........", ".######.", ".#....#.", ".#..#.#.", ".######.", "........",
+    };
+    auto image = CreateRasterImage(8, 6, 24);
+    ASSERT_TRUE(image);
+    const Colour ring = MakeColour(0, 0, 255, 0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (art[y][x] == '#') image->Row(y)[x] = ring;
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+    canvas.FloodFill(2, 2, MakeColour(0, 255, 0));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = y >= 2 && y <= 3 && x >= 2 && x <= 5 && art[y][x] == '.';
+            const Colour expected = art[y][x] == '#' ? ring : inside ? MakeColour(0, 255, 0, 0) : 0;
+            EXPECT_EQ(canvas.ReadPixel(x, y), expected) << x << "," << y;
+        }
+    // Filling an area with its own colour finishes and changes nothing.
+    canvas.FloodFill(2, 2, MakeColour(0, 255, 0));
+    EXPECT_EQ(canvas.ReadPixel(3, 2), MakeColour(0, 255, 0, 0));
+    canvas.FloodFill(8, 0, Red); // outside: nothing
+    EXPECT_EQ(canvas.ReadPixel(7, 0), 0u);
+}
+
+TEST(Canvas, FloodFillOfALargeAreaNeedsNoDeepStack) {
+    auto image = CreateRasterImage(1500, 1500, 24);
+    ASSERT_TRUE(image);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+    // A comb of walls makes one long winding region.
+    for (int x = 1; x < 1500; x += 2)
+        canvas.DrawLine(x, (x / 2) % 2 == 0 ? 0 : 1, 1, 1499, MakeColour(0, 0, 255));
+    canvas.FloodFill(0, 0, Red);
+    EXPECT_EQ(canvas.ReadPixel(0, 1499), Red & 0x00FFFFFFu);
+    EXPECT_EQ(canvas.ReadPixel(1498, 0), Red & 0x00FFFFFFu);
+}
+
+TEST(Canvas, ScaledImageReplicatesPixels) {
+    auto source = CreateRasterImage(2, 2, 32);
+    ASSERT_TRUE(source);
+    const Colour a = MakeColour(1, 0, 0), b = MakeColour(2, 0, 0), c = MakeColour(3, 0, 0),
+                 d = MakeColour(4, 0, 0);
+    source->Row(0)[0] = a, source->Row(0)[1] = b, source->Row(1)[0] = c, source->Row(1)[1] = d;
+    auto target = CreateRasterImage(6, 7, 32);
+    ASSERT_TRUE(target);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(target.get()));
+    canvas.SetDrawMode(DrawMode::Replace);
+    canvas.DrawImageScaled(*source, 1, 1, 4, 6);
+    canvas.DrawImageScaled(*source, 0, 0, 0, 3); // nothing
+    const char* expected[] = {"......", ".aabb.", ".aabb.", ".aabb.", ".ccdd.", ".ccdd.", ".ccdd."};
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const char e = expected[y][x];
+            const Colour want = e == 'a' ? a : e == 'b' ? b : e == 'c' ? c : e == 'd' ? d : 0;
+            EXPECT_EQ(canvas.ReadPixel(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(Canvas, RestrictedRowsStoreTheSamePixelsAsAWholeDrawing) {
+    auto draw = [](Canvas& canvas) {
+        canvas.FillBox(2, 1, 9, 9, MakeColour(0, 0, 200, 128));
+        canvas.DrawLine(-3, -2, 20, 15, Red);
+        canvas.DrawLine(4, 0, 1, 12, MakeColour(0, 200, 0));
+        canvas.DrawLine(0, 6, 12, 1, MakeColour(0, 0, 0, 90));
+    };
+    auto whole = CreateRasterImage(12, 12, 32);
+    auto banded = CreateRasterImage(12, 12, 32);
+    ASSERT_TRUE(whole && banded);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(whole.get()));
+    draw(canvas);
+    canvas.EndDrawing();
+    for (int top = 0; top < 12; top += 5) {
+        ASSERT_TRUE(canvas.BeginDrawing(banded.get()));
+        canvas.RestrictRows(top, top + 5);
+        draw(canvas);
+        canvas.EndDrawing();
+    }
+    for (std::size_t i = 0; i < whole->PixelCount(); ++i)
+        ASSERT_EQ(banded->Pixels()[i], whole->Pixels()[i]) << "pixel " << i;
+}
+
+TEST(Canvas, TextInArialNarrow) {
+    auto font = FontHandle::Create("Arial Narrow", 8, 0, 96);
+    ASSERT_TRUE(font) << font.Error();
+    auto image = CreateRasterImage(60, 30, 32);
+    ASSERT_TRUE(image);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+    canvas.SelectFont(*font);
+    const int width = canvas.MeasureTextWidth("0101");
+    const int height = canvas.MeasureTextHeight("0101");
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    EXPECT_EQ(canvas.MeasureTextHeight("1"), height);
+    EXPECT_EQ(canvas.MeasureTextHeight("Wg,"), height);
+    EXPECT_EQ(canvas.MeasureTextWidth(""), 0);
+    EXPECT_EQ(canvas.MeasureTextHeight(""), 0);
+
+    // Opaque colours: the whole cell is replaced by mixes of front and back, nothing else is.
+    canvas.SetDrawMode(DrawMode::Replace);
+    canvas.FillBox(0, 0, 60, 30, Red);
+    const Colour front = MakeColour(0, 0, 0), back = MakeColour(255, 255, 255);
+    canvas.DrawTextAt(5, 4, "0101", front, back);
+    int ink = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const Colour p = canvas.ReadPixel(x, y);
+            const bool inCell = x >= 5 && x < 5 + width && y >= 4 && y < 4 + height;
+            if (!inCell) {
+                ASSERT_EQ(p, Red) << x << "," << y;
+                continue;
+            }
+            ASSERT_EQ(AlphaOf(p), 255u);
+            ASSERT_TRUE(RedOf(p) == GreenOf(p) && GreenOf(p) == BlueOf(p)) << x << "," << y;
+            if (p == front) ++ink;
+        }
+    EXPECT_GT(ink, 0);
+
+    // A transparent back colour erases a line under the cell except where the glyphs are.
+    canvas.FillBox(0, 0, 60, 30, White);
+    canvas.DrawTextAt(5, 4, "0101", front, Transparent);
+    int glyph = 0;
+    for (int y = 4; y < 4 + height; ++y)
+        for (int x = 5; x < 5 + width; ++x) {
+            const Colour p = canvas.ReadPixel(x, y);
+            ASSERT_TRUE(p == 0 || (p & 0x00FFFFFFu) == 0) << x << "," << y;
+            if (p != 0) ++glyph;
+        }
+    EXPECT_GT(glyph, 0);
+    EXPECT_EQ(canvas.ReadPixel(4, 4), White);
+    canvas.DrawTextAt(5, 4, "", front, back); // an empty text draws nothing
+    EXPECT_EQ(canvas.ReadPixel(5, 4) & 0x00FFFFFFu, 0u);
+}
+
+} // namespace
+} // namespace cellweave

@@ -1,0 +1,72 @@
+#include "canvas/RasterImage.h"
+
+#include <gtest/gtest.h>
+
+namespace cellweave {
+namespace {
+
+TEST(RasterImage, StartsAllZeroInBothDepths) {
+    for (int depth : {24, 32}) {
+        auto image = CreateRasterImage(25, 7, depth);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->Depth(), depth);
+        for (std::size_t i = 0; i < image->PixelCount(); ++i) ASSERT_EQ(image->Pixels()[i], 0u);
+    }
+}
+
+TEST(RasterImage, RefusesSizesItCannotHold) {
+    EXPECT_FALSE(CreateRasterImage(0, 10, 32));
+    EXPECT_FALSE(CreateRasterImage(10, -1, 32));
+    EXPECT_FALSE(CreateRasterImage(10, 10, 16));
+    EXPECT_FALSE(CreateRasterImage(2'000'000, 2'000'000, 32));         // 16 TB
+    EXPECT_FALSE(CreateRasterImage(3'000'000'000LL, 1, 32));           // wider than an int
+    EXPECT_FALSE(CreateRasterImage(2'147'483'647, 2'147'483'647, 32)); // bytes overflow 64 bits
+}
+
+TEST(RasterImage, LargeImageIsCreatedAndReleasedWithoutTouchingItAll) {
+    auto image = CreateRasterImage(20000, 20000, 32);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->ByteCount(), 1'600'000'000u);
+    // First and last pixels are there and zero.
+    EXPECT_EQ(image->Row(0)[0], 0u);
+    EXPECT_EQ(image->Row(19999)[19999], 0u);
+    image->Row(19999)[19999] = 7;
+    EXPECT_EQ(image->Row(19999)[19999], 7u);
+}
+
+TEST(RasterImage, CopyRegionKeepsDepthAndZeroesWhatLiesOutside) {
+    auto source = CreateRasterImage(4, 3, 32);
+    ASSERT_TRUE(source);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) source->Row(y)[x] = MakeColour(x, y, 9, 100 + x);
+    auto copy = CopyImageRegion(*source, 2, 1, 3, 3);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Depth(), 32);
+    EXPECT_EQ(copy->Width(), 3);
+    EXPECT_EQ(copy->Height(), 3);
+    EXPECT_EQ(copy->Row(0)[0], MakeColour(2, 1, 9, 102));
+    EXPECT_EQ(copy->Row(1)[1], MakeColour(3, 2, 9, 103));
+    EXPECT_EQ(copy->Row(0)[2], 0u); // x 4 lies outside the source
+    EXPECT_EQ(copy->Row(2)[0], 0u); // y 3 lies outside
+    auto far = CopyImageRegion(*source, -2'000'000'000, 2'000'000'000, 2, 2);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->Row(1)[1], 0u);
+}
+
+TEST(RasterImage, CropInPlaceMatchesCopyRegion) {
+    // Large enough to live in a mapping of its own, so the tail is handed back too.
+    auto image = CreateRasterImage(700, 600, 32);
+    ASSERT_TRUE(image);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 700; ++x) image->Row(y)[x] = static_cast<Colour>(y * 700 + x);
+    auto expected = CopyImageRegion(*image, 88, 88, 523, 401);
+    ASSERT_TRUE(expected);
+    image->CropInPlace(88, 88, 523, 401);
+    ASSERT_EQ(image->Width(), 523);
+    ASSERT_EQ(image->Height(), 401);
+    for (std::size_t i = 0; i < image->PixelCount(); ++i)
+        ASSERT_EQ(image->Pixels()[i], expected->Pixels()[i]) << i;
+}
+
+} // namespace
+} // namespace cellweave

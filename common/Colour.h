@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+namespace cellweave {
+
+// One pixel value: red in bits 0-7, green 8-15, blue 16-23, alpha (opacity) 24-31. In memory a
+// 32-bit image of these is RGBA8888 on a little-endian machine, which is what Qt and libpng take.
+using Colour = std::uint32_t;
+
+// No colour: all four bytes zero.
+inline constexpr Colour Transparent = 0;
+
+constexpr Colour MakeColour(unsigned red, unsigned green, unsigned blue, unsigned alpha = 255) {
+    return (red & 0xFFu) | (green & 0xFFu) << 8 | (blue & 0xFFu) << 16 | (alpha & 0xFFu) << 24;
+}
+constexpr unsigned RedOf(Colour c) {
+    return c & 0xFFu;
+}
+constexpr unsigned GreenOf(Colour c) {
+    return (c >> 8) & 0xFFu;
+}
+constexpr unsigned BlueOf(Colour c) {
+    return (c >> 16) & 0xFFu;
+}
+constexpr unsigned AlphaOf(Colour c) {
+    return c >> 24;
+}
+
+// The settings file and the defaults speak of colours as signed 32-bit integers
+// (opaque black is -16777216).
+constexpr std::int32_t ColourToSigned(Colour c) {
+    return static_cast<std::int32_t>(c);
+}
+constexpr Colour ColourFromSigned(std::int32_t v) {
+    return static_cast<Colour>(v);
+}
+
+} // namespace cellweave

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "common/Colour.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace cellweave {
+
+enum class Orientation : std::int32_t { Vertical = 1, Horizontal = 2 };
+
+enum class MarkerStyle : std::int32_t { Dots, Crosshairs };
+
+enum class NumberingScheme : std::int32_t {
+    ColumnsLeftDigits = 1,
+    RowsLeftDigits = 2,
+    ColumnsLeftLetters = 3,
+    RowsLeftLetters = 4,
+    ColumnCommaRow = 5,
+    RowCommaColumn = 6,
+};
+
+// Style bits of the number font, as the settings file stores them.
+enum FontStyleBits : std::int32_t {
+    Underline = 4,
+    StrikeOut = 8,
+    HighQuality = 16,
+    Bold = 256,
+    Italic = 512,
+};
+
+struct NumberFontSpec {
+    std::string Face = "Arial Narrow";
+    std::int32_t Size = 8; // points
+    std::int32_t Style = 0;
+    bool operator==(const NumberFontSpec&) const = default;
+};
+
+// The five colours, in the order the settings file writes them.
+enum class ColorIndex : int { Line = 0, Background = 1, Number = 2, Marker = 3, NumberBack = 4 };
+inline constexpr int ColorCount = 5;
+
+// Every user choice that shapes the grid image; the defaults are the member initialisers.
+// Values are kept as typed: the spin boxes' ranges only bound their arrows, so nothing here is
+// clamped, and the renderer decides what it refuses.
+struct GridSettings {
+    cellweave::Orientation Orientation = cellweave::Orientation::Vertical;
+    std::int32_t HexSide = 44;
+    std::int32_t HexesPerRow = 10;
+    std::int32_t HexesPerColumn = 10;
+    bool AntiAlias = true;
+    bool IndentFirst = false;
+    bool CenterMarkers = false;
+    cellweave::MarkerStyle MarkerStyle = cellweave::MarkerStyle::Dots;
+    bool Sideless = false;
+    std::int32_t StubSize = 10;
+    std::int32_t LineThickness = 1;
+    bool Numbering = true;
+    cellweave::NumberingScheme NumberingScheme = cellweave::NumberingScheme::ColumnsLeftDigits;
+    bool NumbersAtBottom = false;
+    std::string FirstRow = "1";
+    std::string FirstColumn = "1";
+    std::int32_t NumberingGap = 0;
+    std::array<Colour, ColorCount> Colors = {
+        MakeColour(0, 0, 0),    // LineColor
+        Transparent,            // BackgroundColor
+        MakeColour(64, 64, 64), // NumberColor
+        MakeColour(32, 32, 32), // MarkerColor
+        Transparent,            // NumberBackColor
+    };
+    NumberFontSpec NumberFont;
+
+    Colour& Color(ColorIndex index) { return Colors[static_cast<int>(index)]; }
+    Colour Color(ColorIndex index) const { return Colors[static_cast<int>(index)]; }
+    Colour LineColor() const { return Color(ColorIndex::Line); }
+    Colour BackgroundColor() const { return Color(ColorIndex::Background); }
+    Colour NumberColor() const { return Color(ColorIndex::Number); }
+    Colour MarkerColor() const { return Color(ColorIndex::Marker); }
+    Colour NumberBackColor() const { return Color(ColorIndex::NumberBack); }
+
+    bool operator==(const GridSettings&) const = default;
+};
+
+// The complete default settings, the value SetDefaults puts in force.
+inline const GridSettings DefaultSettings{};
+
+} // namespace cellweave
