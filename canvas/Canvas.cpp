@@ -49,6 +49,13 @@ Colour BlendOver(Colour pixel, Colour colour) {
     if (as == 255) return colour;
     const unsigned ad = AlphaOf(pixel);
     if (ad == 0) return colour;
+    if (ad == 255) {
+        // The general formula reduces to this on an opaque pixel, with a division the compiler
+        // turns into a multiplication.
+        auto over = [as](unsigned cs, unsigned cd) { return (cs * as + cd * (255 - as)) / 255; };
+        return MakeColour(over(RedOf(colour), RedOf(pixel)), over(GreenOf(colour), GreenOf(pixel)),
+                          over(BlueOf(colour), BlueOf(pixel)), 255);
+    }
     const unsigned denominator = as * 255 + ad * (255 - as);
     auto mix = [&](unsigned cs, unsigned cd) {
         return (cs * as * 255 + cd * ad * (255 - as)) / denominator;
@@ -67,6 +74,7 @@ bool Canvas::BeginDrawing(RasterImage* image) {
     bandTop_ = 0;
     bandBottom_ = height_;
     hasAlpha_ = image->Depth() == 32;
+    cellColoursValid_ = false;
     mode_ = hasAlpha_ ? DrawMode::Blend : DrawMode::Replace;
     font_ = FontHandle::Default();
     return true;
@@ -267,8 +275,12 @@ int Canvas::MeasureTextHeight(std::string_view text) const {
 void Canvas::DrawTextAt(int x, int y, std::string_view text, Colour front, Colour back) {
     if (image_ == nullptr || text.empty() || !font_) return;
     const CoverageMask mask = font_->RenderText(text);
-    std::array<Colour, 256> cell;
-    for (unsigned c = 0; c < 256; ++c) cell[c] = TextCellColour(c, front, back, hasAlpha_);
+    if (!cellColoursValid_ || front != cellFront_ || back != cellBack_) {
+        for (unsigned c = 0; c < 256; ++c)
+            cellColours_[c] = TextCellColour(c, front, back, hasAlpha_);
+        cellFront_ = front, cellBack_ = back, cellColoursValid_ = true;
+    }
+    const std::array<Colour, 256>& cell = cellColours_;
 
     const std::int64_t x0 = std::max<std::int64_t>(x, 0);
     const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{x} + mask.Width, width_);

@@ -4,6 +4,7 @@
 #include "canvas/RasterImage.h"
 #include "common/Colour.h"
 
+#include <array>
 #include <memory>
 #include <string_view>
 
@@ -64,6 +65,12 @@ class Canvas {
     bool hasAlpha_ = true;
     DrawMode mode_ = DrawMode::Blend;
     std::shared_ptr<const FontHandle> font_;
+    // The text-cell colour for every coverage value, kept while the colours stay the same:
+    // the renderer draws thousands of labels in one pair of colours.
+    std::array<Colour, 256> cellColours_{};
+    Colour cellFront_ = 0;
+    Colour cellBack_ = 0;
+    bool cellColoursValid_ = false;
 };
 
 // "Over" compositing of colour onto pixel with the exact integer formulas of the Blend mode.

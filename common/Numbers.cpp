@@ -54,7 +54,7 @@ std::int64_t ToInt64(double v) {
 }
 } // namespace
 
-std::int64_t RoundHalfEven(double value) {
+std::int64_t RoundHalfEvenSlow(double value) {
     if (!(std::fabs(value) < IntegralLimit)) return ToInt64(value);
     return ToInt64(std::nearbyint(value)); // the default rounding mode is to nearest, ties to even
 }

@@ -32,7 +32,17 @@ constexpr std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
 }
 
 // Nearest integer, an exact half to the even neighbour.
-std::int64_t RoundHalfEven(double value);
+std::int64_t RoundHalfEvenSlow(double value);
+inline std::int64_t RoundHalfEven(double value) {
+    // Adding and taking away 1.5 x 2^52 leaves the value rounded by the FPU's own
+    // round-half-even; exact for |value| < 2^51 (nothing here is compiled with fast-math, which
+    // could fold it away). The smoothing code calls this for every channel it mixes.
+    constexpr double Shift = 6755399441055744.0;
+    if (value > -2251799813685248.0 && value < 2251799813685248.0) {
+        return static_cast<std::int64_t>((value + Shift) - Shift);
+    }
+    return RoundHalfEvenSlow(value);
+}
 
 // Nearest integer, an exact half away from zero, after the argument is rounded to single precision.
 std::int64_t RoundHalfAway(double value);

@@ -1,0 +1,113 @@
+// Times the renderer on three grids and compares it with the cost of fresh memory and of saving.
+// Each case runs in a child process of its own so that its peak resident memory is its own.
+//   build/bench/cellweave-bench
+#include "canvas/FontHandle.h"
+#include "render/HexGeometry.h"
+#include "render/HexGrid.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace cellweave;
+
+namespace {
+
+struct Case {
+    const char* name;
+    GridSettings settings;
+};
+
+Case MakeCases(int index) {
+    GridSettings s = DefaultSettings;
+    switch (index) {
+    case 0:
+        return {"default 10 x 10, side 44", s};
+    case 1:
+        s.HexesPerRow = s.HexesPerColumn = 100;
+        return {"100 x 100, side 44, smoothing and numbers", s};
+    default:
+        s.HexesPerRow = s.HexesPerColumn = 300;
+        s.HexSide = 20;
+        s.LineThickness = 3;
+        s.Sideless = true;
+        s.CenterMarkers = true;
+        return {"300 x 300, side 20, thickness 3, sideless, markers", s};
+    }
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+// One fill of a freshly mapped buffer of the given size, the best way we know to get fresh
+// pixel memory: an anonymous mapping advised for huge pages.
+double FreshFillMilliseconds(std::size_t bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return -1;
+    madvise(p, bytes, MADV_HUGEPAGE);
+    std::memset(p, 0x5A, bytes);
+    const double ms = Milliseconds(start);
+    munmap(p, bytes);
+    return ms;
+}
+
+void RunCase(int index) {
+    const Case c = MakeCases(index);
+    const GridSettings& s = c.settings;
+    auto font = FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, 96);
+    std::shared_ptr<const FontHandle> numberFont = font ? *font : nullptr;
+    const HexGeometry g = ComputeHexGeometry(s, s.HexesPerColumn, s.HexesPerRow);
+    const std::size_t workBytes = static_cast<std::size_t>(g.WorkWidth() * g.WorkHeight() * 4);
+    const double fillMs = FreshFillMilliseconds(workBytes);
+
+    NullRenderReporter reporter;
+    HexGridRenderer renderer(reporter);
+    const auto start = std::chrono::steady_clock::now();
+    const int result = renderer.CreateHexGrid(s, numberFont, s.HexesPerColumn, s.HexesPerRow);
+    const double renderMs = Milliseconds(start);
+    if (result != 1) {
+        std::printf("%-52s  failed\n", c.name);
+        return;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = usage.ru_maxrss / 1024.0;
+    const double workMb = workBytes / 1048576.0;
+    const double megapixels = static_cast<double>(renderer.GridImage()->PixelCount()) / 1e6;
+    std::printf("%-52s  %7.1f ms  %7.1f Mpx/s  fresh fill %6.1f ms (render %.2fx)  peak %7.1f MiB "
+                "(%.2fx work image %.1f MiB)\n",
+                c.name, renderMs, megapixels / (renderMs / 1000), fillMs, renderMs / fillMs, peakMb,
+                peakMb / workMb, workMb);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // An argument 0, 1 or 2 runs that case alone, in this process (for a profiler).
+    if (argc > 1) {
+        RunCase(std::atoi(argv[1]));
+        return 0;
+    }
+    std::printf("%s\n", "Cellweave render benchmark (one run; ratios matter, not absolute times)");
+    for (int i = 0; i < 3; ++i) {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            RunCase(i);
+            std::fflush(stdout);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+#include "render/HexGeometry.h"
+
+#include "common/Numbers.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace cellweave {
+
+HexGeometry ComputeHexGeometry(const GridSettings& settings, std::int32_t rows, std::int32_t cols) {
+    HexGeometry g;
+    const std::int64_t a = settings.HexSide;
+    // Single-precision angle, sine and cosine, and each product rounded to single precision:
+    // RoundHalfAway takes its argument to float first.
+    const float angle = 0.5235988f;
+    const float sine = std::sin(angle);
+    const float cosine = std::cos(angle);
+    g.ShortLeg = RoundHalfAway(static_cast<float>(static_cast<float>(a) * sine));
+    g.LongLeg = RoundHalfAway(static_cast<float>(static_cast<float>(a) * cosine));
+    const std::int64_t s = g.ShortLeg, c = g.LongLeg;
+    const bool vertical = settings.Orientation == Orientation::Vertical;
+    g.ColumnStep = vertical ? a + s : 2 * c;
+    g.RowStep = vertical ? 2 * c : a + s;
+    g.Margin = a + 2 * s;
+    g.GridWidth = g.ColumnStep * cols + (vertical ? s : c) + 1;
+    g.GridHeight = g.RowStep * rows + (vertical ? c : s) + 1;
+    g.MarkerGrow = a / 44 - 1;
+    g.StubFraction = static_cast<float>(settings.StubSize / 100.0);
+    g.SideStub = RoundHalfAway(static_cast<double>(a) * g.StubFraction);
+    g.LegStub = RoundHalfAway(static_cast<double>(c) * g.StubFraction);
+    return g;
+}
+
+std::string ImageSizeText(std::int64_t width, std::int64_t height) {
+    // The single-precision value nearest to W x H x 4 / 2^20, with one decimal, halves up.
+    // A long double holds W x H exactly while it fits in 64 bits, which covers every image a
+    // machine can hold; dividing by a power of two is exact, so the float rounding is the only one.
+    const long double pixels = static_cast<long double>(width) * static_cast<long double>(height);
+    const float mb = static_cast<float>(pixels * 4.0L / 1048576.0L);
+    char number[64];
+    if (mb >= 8388608.0f) {
+        std::snprintf(number, sizeof number, "%.1f", static_cast<double>(mb)); // a whole number
+    } else {
+        // Exact in double: a 24-bit mantissa times 10 and a half need no rounding.
+        const long long tenths =
+            static_cast<long long>(std::floor(static_cast<double>(mb) * 10.0 + 0.5));
+        std::snprintf(number, sizeof number, "%lld.%lld", tenths / 10, tenths % 10);
+    }
+    return "Image size = " + DecimalText(width) + " x " + DecimalText(height) +
+           " pixels, approx. " + number + " meg. @ 32 bpp";
+}
+
+} // namespace cellweave

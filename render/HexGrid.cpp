@@ -1,0 +1,279 @@
+#include "render/HexGrid.h"
+
+#include "canvas/Canvas.h"
+#include "common/Numbers.h"
+#include "render/AALine.h"
+#include "render/HexGeometry.h"
+#include "render/Numbering.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace cellweave {
+namespace {
+
+// Draws the hexes of one rendering. Coordinates are worked out in 64 bits and brought into the
+// canvas's int range only in a way that cannot change which pixels are drawn.
+class GridPainter {
+  public:
+    GridPainter(Canvas& canvas, const GridSettings& settings, const HexGeometry& geometry,
+                const NumberingState& numbering, std::int32_t rows, std::int32_t cols)
+        : canvas_(canvas), settings_(settings), g_(geometry), numbering_(numbering), rows_(rows),
+          cols_(cols), a_(settings.HexSide), t_(settings.LineThickness),
+          vertical_(settings.Orientation == Orientation::Vertical), width_(canvas.CanvasWidth()),
+          height_(canvas.CanvasHeight()), label_{settings.Orientation, a_, geometry.ShortLeg,
+                                                 geometry.LongLeg, t_} {
+        const std::int64_t c = g_.LongLeg;
+        evenOffset_ = settings.IndentFirst ? c : 0;
+        oddOffset_ = settings.IndentFirst ? 0 : c;
+        plus_ = (t_ - 1) / 2;
+        minus_ = t_ / 2;
+        // Passes further out than this land wholly outside the work image and draw nothing;
+        // stopping there keeps an absurd typed thickness from running for hours.
+        passReach_ = width_ + height_ + 4 * (a_ + c) + 8;
+    }
+
+    void DrawAll(RenderReporter& reporter) {
+        if (vertical_) {
+            for (std::int32_t i = -1; i <= cols_; ++i) {
+                reporter.SetProgress(static_cast<int>(std::int64_t{i} * 100 / cols_));
+                for (std::int32_t j = -1; j <= rows_; ++j) DrawHex(i, j);
+            }
+        } else {
+            for (std::int32_t j = -1; j <= rows_; ++j) {
+                reporter.SetProgress(static_cast<int>(std::int64_t{j} * 100 / rows_));
+                for (std::int32_t i = -1; i <= cols_; ++i) DrawHex(i, j);
+            }
+        }
+    }
+
+  private:
+    std::int64_t Offset(std::int32_t index) const {
+        return index % 2 == 0 ? evenOffset_ : oddOffset_;
+    }
+
+    void DrawHex(std::int32_t i, std::int32_t j) {
+        const std::int64_t s = g_.ShortLeg, M = g_.Margin;
+        std::int64_t X, Y;
+        if (vertical_) {
+            X = i * g_.ColumnStep + s + M;
+            Y = j * g_.RowStep + Offset(i) + M;
+        } else {
+            X = i * g_.ColumnStep + Offset(j) + M;
+            Y = j * g_.RowStep + M;
+        }
+        DrawOutline(X, Y);
+        if (settings_.AntiAlias) DrawSmoothing(X, Y);
+        if (settings_.Sideless) DrawGaps(X, Y);
+        if (settings_.Numbering) {
+            canvas_.SetDrawMode(DrawMode::Replace);
+            DrawHexLabel(canvas_, settings_, numbering_, label_, i, j, X, Y);
+            canvas_.SetDrawMode(DrawMode::Blend);
+        }
+        if (settings_.CenterMarkers) DrawMarker(X, Y);
+    }
+
+    void DrawOutline(std::int64_t X, std::int64_t Y) {
+        const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg;
+        const Colour colour = settings_.LineColor();
+        for (std::int64_t pass = 0; pass < t_; ++pass) {
+            const std::int64_t t = PassOffset(pass);
+            if (std::abs(t) > passReach_) break;
+            if (vertical_) {
+                Line(X, Y + t, X + a - 1, Y + t, colour);                         // top
+                Line(X + a + t, Y, X + a + s - 1 + t, Y + c - 1, colour);         // upper right
+                Line(X + a + s + t, Y + c, X + a + 1 + t, Y + 2 * c - 1, colour); // lower right
+            } else {
+                Line(X, Y + s + t, X + c - 1, Y + 1 + t, colour);                 // upper left
+                Line(X + c, Y + t, X + 2 * c - 1, Y + s - 1 + t, colour);         // upper right
+                Line(X + 2 * c + t, Y + s, X + 2 * c + t, Y + s + a - 1, colour); // right
+            }
+        }
+    }
+
+    void DrawSmoothing(std::int64_t X, std::int64_t Y) {
+        const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg;
+        const Colour colour = settings_.LineColor();
+        auto pair = [&](std::int64_t u) {
+            if (vertical_) {
+                AALine(X + a + u, Y, X + a + s + u, Y + c, colour);
+                AALine(X + a + s + u, Y + c, X + a + u, Y + 2 * c, colour);
+            } else {
+                AALine(X, Y + s + u, X + c, Y + u, colour);
+                AALine(X + c, Y + u, X + 2 * c, Y + s + u, colour);
+            }
+        };
+        if (t_ == 1) {
+            pair(0);
+        } else if (vertical_) {
+            pair(plus_);
+            pair(-minus_);
+        } else {
+            pair(-minus_);
+            pair(plus_);
+        }
+    }
+
+    void DrawGaps(std::int64_t X, std::int64_t Y) {
+        const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg, T = t_;
+        const std::int64_t side = g_.SideStub, leg = g_.LegStub, halfUp = (T + 1) / 2;
+        const Colour colour = settings_.BackgroundColor();
+        canvas_.SetDrawMode(DrawMode::Replace);
+        if (vertical_) {
+            Box(X + side + T / 2, Y - T, a - 2 * side - T + 2, 2 * T, colour);
+            Box(X + a, Y + leg + halfUp, s + 1, c - 2 * leg - T, colour);
+            Box(X + a, Y + c + leg + halfUp, s + 1, c - 2 * leg - T, colour);
+        } else {
+            Box(X + leg + halfUp, Y, c - 2 * leg - T, s + 1, colour);
+            Box(X + c + leg + halfUp, Y, c - 2 * leg - T, s + 1, colour);
+            Box(X - T, RoundHalfEven(static_cast<double>(Y + s + side) + T / 2.0), 2 * T,
+                a - 2 * side - T + 2, colour);
+        }
+        canvas_.SetDrawMode(DrawMode::Blend);
+    }
+
+    void DrawMarker(std::int64_t X, std::int64_t Y) {
+        const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg, e = g_.MarkerGrow;
+        const Colour colour = settings_.MarkerColor();
+        const bool dots = settings_.MarkerStyle == MarkerStyle::Dots;
+        if (vertical_) {
+            const std::int64_t cx = X + a / 2, cy = Y + c;
+            if (dots) {
+                Box(cx - e - 1, cy - e - 1, 2 * e + 3, 2 * e + 3, colour);
+            } else {
+                Line(cx, cy - e - 2, cx, cy + e + 2, colour);
+                Line(cx - e - 2, cy, cx + e + 2, cy, colour);
+            }
+        } else {
+            const std::int64_t cx = X + c;
+            const double cy = static_cast<double>(Y + s) + a / 2.0;
+            if (dots) {
+                Box(cx - e - 1, RoundHalfEven(cy - static_cast<double>(e) - 1), 2 * e + 3,
+                    2 * e + 3, colour);
+            } else {
+                const std::int64_t top = RoundHalfEven(cy - static_cast<double>(e) - 2);
+                Line(cx, top, cx, top + 2 * e + 4, colour);
+                const std::int64_t y = RoundHalfEven(cy);
+                Line(cx - e - 2, y, cx + e + 2, y, colour);
+            }
+        }
+    }
+
+    // DrawLine from (x1, y1) to (x2, y2), both included. A slanted line is clamped to +-65000 as
+    // the canvas would; a straight one only to just outside the image, where the canvas cuts it.
+    void Line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour) {
+        if (x1 == x2 || y1 == y2) {
+            x1 = std::clamp<std::int64_t>(x1, -1, width_);
+            x2 = std::clamp<std::int64_t>(x2, -1, width_);
+            y1 = std::clamp<std::int64_t>(y1, -1, height_);
+            y2 = std::clamp<std::int64_t>(y2, -1, height_);
+        } else {
+            x1 = std::clamp<std::int64_t>(x1, -65000, 65000);
+            x2 = std::clamp<std::int64_t>(x2, -65000, 65000);
+            y1 = std::clamp<std::int64_t>(y1, -65000, 65000);
+            y2 = std::clamp<std::int64_t>(y2, -65000, 65000);
+        }
+        auto extent = [](std::int64_t from, std::int64_t to) {
+            return static_cast<int>(to >= from ? to - from + 1 : to - from - 1);
+        };
+        canvas_.DrawLine(static_cast<int>(x1), static_cast<int>(y1), extent(x1, x2), extent(y1, y2),
+                         colour);
+    }
+
+    // FillBox with a size that may be negative (turned round) or zero (nothing).
+    void Box(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+             Colour colour) {
+        if (width == 0 || height == 0) return;
+        std::int64_t x0 = width < 0 ? x + width : x, x1 = width < 0 ? x : x + width;
+        std::int64_t y0 = height < 0 ? y + height : y, y1 = height < 0 ? y : y + height;
+        x0 = std::clamp<std::int64_t>(x0, -1, width_),
+        x1 = std::clamp<std::int64_t>(x1, -1, width_);
+        y0 = std::clamp<std::int64_t>(y0, -1, height_),
+        y1 = std::clamp<std::int64_t>(y1, -1, height_);
+        canvas_.FillBox(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                        static_cast<int>(y1 - y0), colour);
+    }
+
+    void AALine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour) {
+        auto inside = [&](std::int64_t x, std::int64_t y) {
+            return x >= 0 && y >= 0 && x < width_ && y < height_;
+        };
+        if (!inside(x1, y1) || !inside(x2, y2)) return;
+        DrawAALine(canvas_, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                   static_cast<int>(y2), colour);
+    }
+
+    Canvas& canvas_;
+    const GridSettings& settings_;
+    const HexGeometry& g_;
+    const NumberingState& numbering_;
+    const std::int32_t rows_, cols_;
+    const std::int64_t a_, t_;
+    const bool vertical_;
+    const std::int64_t width_, height_;
+    const LabelGeometry label_;
+    std::int64_t evenOffset_ = 0, oddOffset_ = 0, plus_ = 0, minus_ = 0, passReach_ = 0;
+};
+
+} // namespace
+
+int HexGridRenderer::CreateHexGrid(const GridSettings& settings,
+                                   std::shared_ptr<const FontHandle> numberFont,
+                                   std::int32_t hexesPerColumn, std::int32_t hexesPerRow) {
+    const std::int32_t rows = hexesPerColumn, cols = hexesPerRow;
+    // Values a typed spin box can hold but no grid can be drawn with.
+    const struct {
+        std::int32_t value;
+        const char* label;
+    } lowerBounds[] = {
+        {settings.HexSide, "Size in pixels of 1 hex side"},
+        {cols, "Hexes in 1 row"},
+        {rows, "Hexes in 1 column"},
+        {settings.LineThickness, "Thickness of hex grid line"},
+    };
+    for (const auto& bound : lowerBounds) {
+        if (bound.value < 1) {
+            reporter_.ShowError(std::string(bound.label) + " must be at least 1.");
+            return 0;
+        }
+    }
+
+    NumberingState numbering;
+    if (settings.Numbering) numbering = PrepareNumbering(settings, rows, cols);
+    const HexGeometry geometry = ComputeHexGeometry(settings, rows, cols);
+    reporter_.ShowSizeText(ImageSizeText(geometry.GridWidth, geometry.GridHeight));
+
+    std::unique_ptr<RasterImage> work =
+        CreateRasterImage(geometry.WorkWidth(), geometry.WorkHeight(), 32);
+    if (!work) {
+        reporter_.ShowError("Image is too large!");
+        return 0;
+    }
+    // Nothing reads the previous grid while this one is drawn; letting it go now keeps the
+    // peak at one work image.
+    gridImage_.reset();
+    reporter_.ShowProgress();
+
+    Canvas canvas;
+    if (!canvas.BeginDrawing(work.get())) {
+        reporter_.ReportCreationFailure("CreateHexGrid", __LINE__);
+        reporter_.HideProgress();
+        return 0;
+    }
+    canvas.SetDrawMode(DrawMode::Blend);
+    canvas.FillBox(0, 0, canvas.CanvasWidth(), canvas.CanvasHeight(), settings.BackgroundColor());
+    if (numberFont) canvas.SelectFont(std::move(numberFont));
+
+    GridPainter(canvas, settings, geometry, numbering, rows, cols).DrawAll(reporter_);
+    canvas.EndDrawing();
+
+    // The rows move up inside the work buffer, so the cut-out needs no second fresh buffer.
+    work->CropInPlace(static_cast<int>(geometry.Margin), static_cast<int>(geometry.Margin),
+                      static_cast<int>(geometry.GridWidth), static_cast<int>(geometry.GridHeight));
+    gridImage_ = std::move(work);
+    reporter_.HideProgress();
+    return 1;
+}
+
+} // namespace cellweave

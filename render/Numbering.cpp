@@ -1,0 +1,120 @@
+#include "render/Numbering.h"
+
+#include "common/Numbers.h"
+
+#include <limits>
+
+namespace cellweave {
+
+std::int32_t ParseFirstNumber(std::string_view text) {
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return WrapAdd(ParseNumber(text), -1);
+    // Letters count from the end, A as 0: the last is worth 1, the one before 26, then 676.
+    // An empty text reads as one character of code 0.
+    auto value = [](char ch) {
+        return static_cast<std::int32_t>(static_cast<unsigned char>(ch)) - 65;
+    };
+    if (text.empty()) return -65;
+    std::int32_t result = value(text.back());
+    text.remove_suffix(1);
+    if (!text.empty()) {
+        result += 26 * value(text.back());
+        text.remove_suffix(1);
+    }
+    if (!text.empty()) result += 676 * value(text.back());
+    return result;
+}
+
+std::string LetterCode(std::int32_t n) {
+    const std::int32_t m = WrapAdd(n, -1);
+    // Characters past Z run on through the ASCII table; the 8-bit code is what gets drawn.
+    auto letter = [](std::int32_t v) {
+        return static_cast<char>(static_cast<unsigned char>(WrapAdd(65, v)));
+    };
+    if (n < 677) return {letter(Div(m, 26)), letter(Mod(m, 26))};
+    return {letter(Div(m, 676)), letter(Mod(Div(m, 26), 26)), letter(Mod(m, 26))};
+}
+
+NumberingState PrepareNumbering(const GridSettings& settings, std::int32_t rows,
+                                std::int32_t cols) {
+    NumberingState state;
+    state.Rows = rows;
+    state.Cols = cols;
+    state.RowOffset = ParseFirstNumber(settings.FirstRow);
+    state.ColumnOffset = ParseFirstNumber(settings.FirstColumn);
+    if (WrapAdd(rows, state.RowOffset) > 99 || WrapAdd(cols, state.ColumnOffset) > 99) {
+        state.LabelDigits = 3;
+        state.LabelMultiplier = 1000;
+    }
+    state.NumbersAtBottom = settings.NumbersAtBottom;
+    state.LabelStep = WrapAdd(settings.NumberingGap, 1);
+    // A gap that wraps to a step of 0 would divide by zero: it labels every hex, like a gap of 0.
+    if (state.LabelStep == 0) state.LabelStep = 1;
+    return state;
+}
+
+namespace {
+
+// The decimal text of v made exactly width characters long: "0"s on the left, or only its first
+// characters when longer.
+std::string Pad(std::int32_t v, std::int32_t width) {
+    std::string text = DecimalText(v);
+    if (static_cast<std::int32_t>(text.size()) < width)
+        return std::string(static_cast<std::size_t>(width) - text.size(), '0') + text;
+    return text.substr(0, static_cast<std::size_t>(width));
+}
+
+} // namespace
+
+std::string MakeHexLabel(NumberingScheme scheme, std::int32_t col, std::int32_t row,
+                         const NumberingState& state) {
+    const std::int32_t d = state.LabelDigits;
+    const std::int32_t k = state.LabelMultiplier;
+    switch (scheme) {
+    case NumberingScheme::ColumnsLeftDigits:
+        return Pad(WrapAdd(WrapMul(col, k), row), 2 * d);
+    case NumberingScheme::RowsLeftDigits:
+        return Pad(WrapAdd(WrapMul(row, k), col), 2 * d);
+    case NumberingScheme::ColumnsLeftLetters:
+        return LetterCode(col) + Pad(row, d);
+    case NumberingScheme::RowsLeftLetters:
+        return LetterCode(row) + Pad(col, d);
+    case NumberingScheme::ColumnCommaRow:
+        return DecimalText(col) + ", " + DecimalText(row);
+    case NumberingScheme::RowCommaColumn:
+        return DecimalText(row) + ", " + DecimalText(col);
+    }
+    // A scheme outside 1 to 6 (only from an edited settings file) gets no label.
+    return {};
+}
+
+TextCellPosition LabelPosition(const LabelGeometry& g, bool numbersAtBottom, std::int64_t X,
+                               std::int64_t Y, int tw, int th) {
+    const std::int64_t a = g.HexSide, s = g.ShortLeg, c = g.LongLeg, t = g.Thickness;
+    if (g.Orientation == Orientation::Vertical) {
+        const std::int64_t x = X + a / 2 - tw / 2;
+        return {x, numbersAtBottom ? Y + 2 * c - (t / 2 + th + 1) : Y + t / 2 + 1};
+    }
+    const std::int64_t x = RoundHalfEven(static_cast<double>(X + c) - tw / 2.0);
+    return {x, numbersAtBottom ? Y + (a + s) - th / 2 : Y + 3 * (th / 4) + t / 2 + 2};
+}
+
+void DrawHexLabel(Canvas& canvas, const GridSettings& settings, const NumberingState& state,
+                  const LabelGeometry& geometry, std::int32_t i, std::int32_t j, std::int64_t X,
+                  std::int64_t Y) {
+    if (i < 0 || i >= state.Cols || j < 0 || j >= state.Rows) return;
+    if (Mod(i, state.LabelStep) != 0 || Mod(j, state.LabelStep) != 0) return;
+    const std::string label =
+        MakeHexLabel(settings.NumberingScheme, WrapAdd(WrapAdd(i, state.ColumnOffset), 1),
+                     WrapAdd(WrapAdd(j, state.RowOffset), 1), state);
+    if (label.empty()) return;
+    const int tw = canvas.MeasureTextWidth(label);
+    const int th = canvas.MeasureTextHeight(label);
+    const TextCellPosition at = LabelPosition(geometry, state.NumbersAtBottom, X, Y, tw, th);
+    // The renderer keeps hex origins well inside the int range; a cell this far out is not drawn.
+    constexpr std::int64_t Far = std::numeric_limits<int>::max() / 2;
+    if (at.x < -Far || at.x > Far || at.y < -Far || at.y > Far) return;
+    canvas.DrawTextAt(static_cast<int>(at.x), static_cast<int>(at.y), label, settings.NumberColor(),
+                      settings.NumberBackColor());
+}
+
+} // namespace cellweave

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "canvas/Canvas.h"
+#include "render/GridSettings.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cellweave {
+
+// The offset a FirstRow or FirstColumn text gives: a number minus 1, or letters read from the end.
+std::int32_t ParseFirstNumber(std::string_view text);
+
+// The letters for a column or row number in the two letter schemes: 2 or 3 characters.
+std::string LetterCode(std::int32_t n);
+
+// What PrepareNumbering fixes for one rendering.
+struct NumberingState {
+    std::int32_t RowOffset = 0;
+    std::int32_t ColumnOffset = 0;
+    std::int32_t LabelDigits = 2;       // D
+    std::int32_t LabelMultiplier = 100; // K
+    std::int32_t LabelStep = 1;
+    bool NumbersAtBottom = false;
+    std::int32_t Rows = 0;
+    std::int32_t Cols = 0;
+};
+
+NumberingState PrepareNumbering(const GridSettings& settings, std::int32_t rows, std::int32_t cols);
+
+std::string MakeHexLabel(NumberingScheme scheme, std::int32_t columnNumber, std::int32_t rowNumber,
+                         const NumberingState& state);
+
+// The hex geometry the label step places its text by.
+struct LabelGeometry {
+    cellweave::Orientation Orientation = cellweave::Orientation::Vertical;
+    std::int64_t HexSide = 0;   // a
+    std::int64_t ShortLeg = 0;  // s
+    std::int64_t LongLeg = 0;   // c
+    std::int64_t Thickness = 0; // T
+};
+
+// The top-left corner of the text cell of a tw x th label in the hex with origin (X, Y).
+struct TextCellPosition {
+    std::int64_t x;
+    std::int64_t y;
+};
+TextCellPosition LabelPosition(const LabelGeometry& geometry, bool numbersAtBottom, std::int64_t X,
+                               std::int64_t Y, int textWidth, int textHeight);
+
+// The label step for the hex (i, j) with origin (X, Y): draws its label when it gets one.
+// The canvas is in Replace mode with the number font selected.
+void DrawHexLabel(Canvas& canvas, const GridSettings& settings, const NumberingState& state,
+                  const LabelGeometry& geometry, std::int32_t i, std::int32_t j, std::int64_t X,
+                  std::int64_t Y);
+
+} // namespace cellweave
