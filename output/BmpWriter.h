@@ -1,0 +1,27 @@
+#pragma once
+
+#include "canvas/RasterImage.h"
+#include "common/Result.h"
+#include "output/WriteProgress.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace cellweave {
+
+inline constexpr int BmpHeaderBytes = 54;
+
+// File header and BITMAPINFOHEADER of an uncompressed 32-bit BMP with its rows stored bottom-up,
+// or the reason there is none: a size that is not positive, or pixel data too large for the
+// 32-bit size fields.
+Result<std::array<std::uint8_t, BmpHeaderBytes>> BuildBmpHeader(std::int64_t width,
+                                                                std::int64_t height);
+
+// Writes the image as that BMP, each pixel as blue, green, red, alpha; a 24-bit image is written
+// opaque. The file at the path is replaced only by a complete new one; on failure it is left as
+// it was and no partial file remains.
+Status WriteBmpFile(const std::string& path, const RasterImage& image,
+                    const WriteProgress& progress = {});
+
+} // namespace cellweave

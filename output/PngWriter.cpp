@@ -1,0 +1,148 @@
+#include "output/PngWriter.h"
+
+#include "output/AtomicFileWriter.h"
+#include "output/SystemError.h"
+
+#include <png.h>
+
+#include <bit>
+#include <cerrno>
+#include <csetjmp>
+#include <cstddef>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace cellweave {
+namespace {
+
+// Everything the libpng callbacks and the row loop need. WritePngFile owns the pieces with
+// destructors, so nothing that needs destroying lives in EncodeImage's frame when libpng jumps
+// out of it.
+struct PngJob {
+    AtomicFileWriter* file;
+    const RasterImage* image;
+    ProgressSteps* progress;
+    unsigned char* rowBuffer; // one row of RGBA bytes, or null when rows go out straight
+    std::string* failure;     // the first reason, kept for the caller
+};
+
+// A 32-bit image on a little-endian machine already holds R, G, B, A bytes in PNG's order.
+bool RowsGoOutStraight(const RasterImage& image) {
+    return image.Depth() == 32 && std::endian::native == std::endian::little;
+}
+
+void PackRow(const Colour* pixels, int width, bool opaque, unsigned char* out) {
+    for (int x = 0; x < width; ++x, out += 4) {
+        const Colour c = pixels[x];
+        out[0] = static_cast<unsigned char>(RedOf(c));
+        out[1] = static_cast<unsigned char>(GreenOf(c));
+        out[2] = static_cast<unsigned char>(BlueOf(c));
+        out[3] = static_cast<unsigned char>(opaque ? 255 : AlphaOf(c));
+    }
+}
+
+void OnPngError(png_structp png, png_const_charp message) {
+    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    if (job->failure->empty()) {
+        *job->failure = "Cannot write \"" + job->file->TargetPath() + "\": " + message;
+    }
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void OnPngWrite(png_structp png, png_bytep data, std::size_t size) {
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    bool failed = false;
+    {
+        // The Status must be gone before png_error jumps away.
+        const Status written = job->file->Write(data, size);
+        if (!written) {
+            *job->failure = written.Error();
+            failed = true;
+        }
+    }
+    if (failed) png_error(png, "write failed");
+}
+
+// The writer buffers and syncs on commit; libpng's flush points add nothing.
+void OnPngFlush(png_structp) {}
+
+// False when libpng gave up; the reason is then in job.failure.
+bool EncodeImage(png_structp png, png_infop info, PngJob& job) {
+    if (setjmp(png_jmpbuf(png))) return false;
+
+    const RasterImage& image = *job.image;
+    png_set_write_fn(png, &job, OnPngWrite, OnPngFlush);
+    // libpng refuses more than a million rows or columns by default; the renderer can make more.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
+                 static_cast<png_uint_32>(image.Height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+
+    const bool opaque = image.Depth() != 32;
+    for (int y = 0; y < image.Height(); ++y) {
+        const Colour* pixels = image.Row(y);
+        if (job.rowBuffer != nullptr) {
+            PackRow(pixels, image.Width(), opaque, job.rowBuffer);
+            png_write_row(png, job.rowBuffer);
+        } else {
+            png_write_row(png, reinterpret_cast<png_const_bytep>(pixels));
+        }
+        job.progress->RowsDone(y + 1);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+Status WritePngFile(const std::string& path, const RasterImage& image,
+                    const WriteProgress& progress) {
+    if (image.Width() <= 0 || image.Height() <= 0 || (image.Depth() != 32 && image.Depth() != 24)) {
+        return Status::Failure("Cannot write \"" + path +
+                               "\": only non-empty 24- or 32-bit images can be saved");
+    }
+
+    std::vector<unsigned char> rowBuffer;
+    if (!RowsGoOutStraight(image)) {
+        try {
+            rowBuffer.resize(static_cast<std::size_t>(image.Width()) * 4);
+        } catch (const std::bad_alloc&) {
+            return Status::Failure(FileFailureText("write", path, ENOMEM));
+        }
+    }
+
+    AtomicFileWriter file;
+    if (Status opened = file.Open(path); !opened) return opened;
+
+    std::string failure;
+    ProgressSteps steps(progress, image.Height());
+    steps.RowsDone(0);
+    PngJob job{&file, &image, &steps, rowBuffer.empty() ? nullptr : rowBuffer.data(), &failure};
+
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning);
+    if (png == nullptr) return Status::Failure(FileFailureText("write", path, ENOMEM));
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return Status::Failure(FileFailureText("write", path, ENOMEM));
+    }
+    const bool encoded = EncodeImage(png, info, job);
+    png_destroy_write_struct(&png, &info);
+    if (!encoded) {
+        file.Discard();
+        return Status::Failure(failure.empty() ? "Cannot write \"" + path + "\"" : failure);
+    }
+
+    if (Status committed = file.Commit(); !committed) return committed;
+    steps.Finished();
+    return Status::Ok();
+}
+
+} // namespace cellweave

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "canvas/RasterImage.h"
+#include "common/Result.h"
+#include "output/WriteProgress.h"
+
+#include <string>
+
+namespace cellweave {
+
+// Writes the image as an 8-bit RGBA PNG: chunks IHDR, IDAT, IEND only, no interlace, filter None
+// on every row, zlib level 9. A 24-bit image is written opaque. The file at the path is replaced
+// only by a complete new one; on failure it is left as it was and no partial file remains.
+Status WritePngFile(const std::string& path, const RasterImage& image,
+                    const WriteProgress& progress = {});
+
+} // namespace cellweave

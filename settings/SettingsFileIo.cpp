@@ -1,0 +1,64 @@
+#include "settings/SettingsFile.h"
+
+#include "output/AtomicFileWriter.h"
+#include "output/SystemError.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace cellweave {
+namespace {
+
+// Every line end is one or two of these bytes, so once this many have been read the 38 lines
+// are complete and the rest of the file, which loading ignores, need not be read.
+constexpr int LineEndBytesForAllLines = 2 * (SettingsFileLines + 1);
+
+} // namespace
+
+Result<std::string> DefaultSettingsPath() {
+    char* folder = getcwd(nullptr, 0);
+    if (folder == nullptr) {
+        return Result<std::string>::Failure("Cannot find the current folder: " +
+                                            SystemErrorText(errno));
+    }
+    std::string path = folder;
+    std::free(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+    path += SettingsFileName;
+    return path;
+}
+
+Status SaveSettingsFile(const std::string& path, const SettingsFile& file) {
+    const std::string bytes = FormatSettingsFile(file);
+    AtomicFileWriter writer;
+    if (Status opened = writer.Open(path); !opened) return opened;
+    if (Status written = writer.Write(bytes.data(), bytes.size()); !written) return written;
+    return writer.Commit();
+}
+
+Result<SettingsFile> LoadSettingsFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Result<SettingsFile>::Failure(FileFailureText("open", path, errno));
+
+    std::string bytes;
+    int lineEndBytes = 0;
+    char chunk[16384];
+    while (lineEndBytes < LineEndBytesForAllLines) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            close(fd);
+            return Result<SettingsFile>::Failure(FileFailureText("read", path, error));
+        }
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        for (ssize_t i = 0; i < got; ++i) lineEndBytes += chunk[i] == '\r' || chunk[i] == '\n';
+    }
+    close(fd);
+    return ParseSettingsFile(bytes);
+}
+
+} // namespace cellweave
