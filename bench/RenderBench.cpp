@@ -2,6 +2,7 @@
 // Each case runs in a child process of its own so that its peak resident memory is its own.
 //   build/bench/cellweave-bench
 #include "canvas/FontHandle.h"
+#include "output/PngWriter.h"
 #include "render/HexGeometry.h"
 #include "render/HexGrid.h"
 
@@ -80,13 +81,19 @@ void RunCase(int index) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    const std::string pngPath = "/tmp/cellweave-bench-" + std::to_string(getpid()) + ".png";
+    const auto saveStart = std::chrono::steady_clock::now();
+    const bool saved = static_cast<bool>(WritePngFile(pngPath, *renderer.GridImage()));
+    const double saveMs = Milliseconds(saveStart);
+    std::remove(pngPath.c_str());
     const double peakMb = usage.ru_maxrss / 1024.0;
     const double workMb = workBytes / 1048576.0;
     const double megapixels = static_cast<double>(renderer.GridImage()->PixelCount()) / 1e6;
-    std::printf("%-52s  %7.1f ms  %7.1f Mpx/s  fresh fill %6.1f ms (render %.2fx)  peak %7.1f MiB "
-                "(%.2fx work image %.1f MiB)\n",
-                c.name, renderMs, megapixels / (renderMs / 1000), fillMs, renderMs / fillMs, peakMb,
-                peakMb / workMb, workMb);
+    std::printf("%s\n  render %.1f ms, %.1f Mpx/s; fresh fill of the work image %.1f ms (render = "
+                "%.2fx); PNG save %.1f ms%s (render = %.0f%% of it); peak %.1f MiB (%.2fx the "
+                "work image of %.1f MiB)\n",
+                c.name, renderMs, megapixels / (renderMs / 1000), fillMs, renderMs / fillMs, saveMs,
+                saved ? "" : " FAILED", 100 * renderMs / saveMs, peakMb, peakMb / workMb, workMb);
 }
 
 } // namespace
