@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -39,7 +40,10 @@ std::string ImageSizeText(std::int64_t width, std::int64_t height) {
     const float mb = static_cast<float>(pixels * 4.0L / 1048576.0L);
     char number[64];
     if (mb >= 8388608.0f) {
-        std::snprintf(number, sizeof number, "%.1f", static_cast<double>(mb)); // a whole number
+        // A whole number; to_chars, unlike printf, ignores the locale's decimal separator.
+        *std::to_chars(number, number + sizeof number - 1, static_cast<double>(mb),
+                       std::chars_format::fixed, 1)
+             .ptr = '\0';
     } else {
         // Exact in double: a 24-bit mantissa times 10 and a half need no rounding.
         const long long tenths =
