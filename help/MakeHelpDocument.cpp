@@ -1,0 +1,53 @@
+// Lays out the help document's Markdown with its pictures and writes it as a PDF:
+//   cellweave-helpdoc Help.md PICTURE_FOLDER OUTPUT.pdf
+// Pictures are looked up in PICTURE_FOLDER, where the build renders them.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: cellweave-helpdoc Help.md PICTURE_FOLDER OUTPUT.pdf\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    QFile source(QString::fromLocal8Bit(argv[1]));
+    if (!source.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cellweave-helpdoc: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    // Printing lays out a copy of the document, which keeps neither added resources nor the base
+    // address, so every picture is named by its absolute file address. A picture that is missing
+    // fails the build instead of leaving a hole in the document.
+    QString markdown = QString::fromUtf8(source.readAll());
+    const QDir pictures(QString::fromLocal8Bit(argv[2]));
+    const QRegularExpression reference(R"(\]\(([^)/]+\.png)\))");
+    for (auto match = reference.globalMatch(markdown); match.hasNext();) {
+        const QString name = match.next().captured(1);
+        if (QImage(pictures.filePath(name)).isNull()) {
+            std::fprintf(stderr, "cellweave-helpdoc: cannot read %s\n",
+                         qPrintable(pictures.filePath(name)));
+            return 1;
+        }
+    }
+    markdown.replace(reference,
+                     "](" + QUrl::fromLocalFile(pictures.absolutePath()).toString() + "/\\1)");
+    QTextDocument document;
+    document.setMarkdown(markdown);
+
+    QPdfWriter writer(QString::fromLocal8Bit(argv[3]));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(150);
+    writer.setTitle("Cellweave Help");
+    writer.setCreator("Cellweave");
+    document.print(&writer);
+    return QFile::exists(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+}
