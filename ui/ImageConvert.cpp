@@ -1,0 +1,26 @@
+#include "ui/ImageConvert.h"
+
+#include "canvas/RasterImage.h"
+
+namespace cellweave {
+
+QImage ToQImage(const RasterImage& image) {
+    if (image.Depth() == 32) {
+        // RasterImage rows are RGBA bytes on a little-endian machine, without padding
+        const QImage view(reinterpret_cast<const uchar*>(image.Pixels()), image.Width(),
+                          image.Height(), image.Width() * 4, QImage::Format_RGBA8888);
+        return view.copy();
+    }
+    QImage out(image.Width(), image.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < image.Height(); ++y) {
+        const Colour* row = image.Row(y);
+        auto* dest = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < image.Width(); ++x) {
+            dest[x] = qRgb(static_cast<int>(RedOf(row[x])), static_cast<int>(GreenOf(row[x])),
+                           static_cast<int>(BlueOf(row[x])));
+        }
+    }
+    return out;
+}
+
+} // namespace cellweave

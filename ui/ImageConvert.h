@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+
+namespace cellweave {
+
+class RasterImage;
+
+// The one conversion from our images to Qt's. A 24-bit image holds its alpha byte at 0, so it
+// becomes an opaque RGB32 image; a 32-bit one keeps its (straight, not premultiplied) alpha.
+QImage ToQImage(const RasterImage& image);
+
+} // namespace cellweave

@@ -1,0 +1,199 @@
+#include "ui/QtPlatform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStringList>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace cellweave {
+
+namespace {
+
+QString ToQ(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QColor ToQColor(Colour c) {
+    return QColor(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)),
+                  static_cast<int>(BlueOf(c)));
+}
+
+Colour FromQColor(const QColor& c) {
+    return MakeColour(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()),
+                      static_cast<unsigned>(c.blue()));
+}
+
+// Qt's font dialog has no colour, which the program's font choice includes: the dialog is
+// embedded as a plain widget beside a colour button.
+class FontAndColourDialog : public QDialog {
+  public:
+    FontAndColourDialog(QWidget* parent, const QFont& font, Colour colour)
+        : QDialog(parent), colour_(colour) {
+        setWindowTitle(QStringLiteral("Font"));
+        fonts_ = new QFontDialog(this);
+        fonts_->setWindowFlags(Qt::Widget);
+        fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        fonts_->setCurrentFont(font);
+
+        auto* colourRow = new QHBoxLayout;
+        auto* colourButton = new QPushButton(QStringLiteral("Colour..."), this);
+        colourButton->setObjectName(QStringLiteral("colourButton"));
+        sample_ = new QLabel(this);
+        sample_->setFixedSize(40, 20);
+        sample_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        sample_->setAutoFillBackground(true);
+        ShowColour();
+        colourRow->addWidget(colourButton);
+        colourRow->addWidget(sample_);
+        colourRow->addStretch(1);
+        connect(colourButton, &QPushButton::clicked, this, [this] {
+            const QColor chosen = QColorDialog::getColor(ToQColor(colour_), this);
+            if (chosen.isValid()) {
+                colour_ = FromQColor(chosen);
+                ShowColour();
+            }
+        });
+
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(fonts_);
+        layout->addLayout(colourRow);
+        layout->addWidget(buttons);
+    }
+
+    QFont SelectedFont() const { return fonts_->currentFont(); }
+    Colour SelectedColour() const { return colour_; }
+
+  private:
+    void ShowColour() {
+        QPalette palette = sample_->palette();
+        palette.setColor(QPalette::Window, ToQColor(colour_));
+        sample_->setPalette(palette);
+    }
+
+    QFontDialog* fonts_;
+    QLabel* sample_;
+    Colour colour_;
+};
+
+} // namespace
+
+MessageAnswer QtPlatform::ShowMessage(const std::string& title, const std::string& text,
+                                      MessageButtons buttons) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(ToQ(title));
+    // Texts carry CR LF between lines; Qt breaks lines at LF alone.
+    box.setText(ToQ(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    switch (buttons) {
+    case MessageButtons::Ok:
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageButtons::YesNo:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case MessageButtons::YesNoCancel:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    default:
+        // Escape or the close box: the answer that changes nothing
+        return buttons == MessageButtons::Ok      ? MessageAnswer::Ok
+               : buttons == MessageButtons::YesNo ? MessageAnswer::No
+                                                  : MessageAnswer::Cancel;
+    }
+}
+
+std::optional<std::string> QtPlatform::AskText(const std::string& title, const std::string& prompt,
+                                               const std::string& initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_, ToQ(title), ToQ(prompt), QLineEdit::Normal,
+                                               ToQ(initial), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+}
+
+std::optional<Colour> QtPlatform::ChooseColour(Colour initial) {
+    const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent_);
+    if (!chosen.isValid()) return std::nullopt;
+    return FromQColor(chosen);
+}
+
+std::optional<FontChoice> QtPlatform::ChooseFont(const FontRequest& request) {
+    QFont font(ToQ(request.Face), request.SizePoints, request.Weight, request.Italic);
+    font.setUnderline(request.Underline);
+    font.setStrikeOut(request.StrikeOut);
+    FontAndColourDialog dialog(parent_, font, request.Color);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QFont chosen = dialog.SelectedFont();
+    FontChoice choice;
+    choice.Face = chosen.family().toStdString();
+    choice.SizeTenths = static_cast<int>(chosen.pointSizeF() * 10.0 + 0.5);
+    choice.Color = dialog.SelectedColour();
+    choice.Weight = chosen.weight();
+    choice.Italic = chosen.italic();
+    choice.Underline = chosen.underline();
+    choice.StrikeOut = chosen.strikeOut();
+    return choice;
+}
+
+std::optional<SaveFileChoice> QtPlatform::ChooseSaveFile(const SaveFileRequest& request) {
+    QFileDialog dialog(parent_, ToQ(request.Title), ToQ(request.InitialPath));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList filters;
+    for (const std::string& f : request.Filters) filters << ToQ(f);
+    dialog.setNameFilters(filters);
+    if (request.InitialFilter >= 0 && request.InitialFilter < filters.size()) {
+        dialog.selectNameFilter(filters[request.InitialFilter]);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return SaveFileChoice{dialog.selectedFiles().front().toStdString(),
+                          static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+}
+
+bool QtPlatform::ChoosePrinter() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, parent_);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPlatform::SetClipboardImage(const QImage& image) {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard == nullptr) return false;
+    clipboard->setImage(image);
+    return true;
+}
+
+bool QtPlatform::OpenDocument(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(path)));
+}
+
+} // namespace cellweave

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/Platform.h"
+
+class QWidget;
+
+namespace cellweave {
+
+// The platform seam on Qt's own dialogs, clipboard and desktop services. Dialogs are parented
+// to the given window so that they are modal to the program.
+class QtPlatform : public Platform {
+  public:
+    explicit QtPlatform(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    MessageAnswer ShowMessage(const std::string& title, const std::string& text,
+                              MessageButtons buttons) override;
+    std::optional<std::string> AskText(const std::string& title, const std::string& prompt,
+                                       const std::string& initial) override;
+    std::optional<Colour> ChooseColour(Colour initial) override;
+    std::optional<FontChoice> ChooseFont(const FontRequest& request) override;
+    std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
+    bool ChoosePrinter() override;
+    bool SetClipboardImage(const QImage& image) override;
+    bool OpenDocument(const std::string& path) override;
+
+  private:
+    QWidget* parent_;
+};
+
+} // namespace cellweave

@@ -1,0 +1,64 @@
+#include "ui/WindowReporter.h"
+
+#include "ui/Platform.h"
+#include "ui/Windows.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace cellweave {
+
+namespace {
+// How often the progress window gets the window system's attention during a rendering.
+constexpr qint64 FlushIntervalMs = 40;
+} // namespace
+
+void WindowReporter::ShowSizeText(const std::string& text) {
+    if (windows_ == nullptr) return;
+    const QString size = QString::fromStdString(text);
+    windows_->StatusField->setText(size);
+    windows_->PreviewWindow->setWindowTitle(QStringLiteral("Preview     ") + size);
+}
+
+void WindowReporter::ShowError(const std::string& message) {
+    platform_.ShowMessage("Error", message, MessageButtons::Ok);
+}
+
+void WindowReporter::ShowProgress() {
+    if (windows_ == nullptr) return;
+    windows_->ProgressBar->setValue(0);
+    windows_->ProgressWindow->show();
+    windows_->ProgressWindow->raise();
+    windows_->ProgressWindow->activateWindow();
+    FlushWindowSystem();
+}
+
+void WindowReporter::SetProgress(int value) {
+    if (windows_ == nullptr) return;
+    windows_->ProgressBar->setValue(std::clamp(value, 0, 100));
+    // The rendering holds the event loop, so the bar is painted right here.
+    windows_->ProgressBar->repaint();
+    if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= FlushIntervalMs) FlushWindowSystem();
+}
+
+void WindowReporter::HideProgress() {
+    if (windows_ == nullptr) return;
+    windows_->ProgressWindow->hide();
+}
+
+void WindowReporter::ReportCreationFailure(const char* procedure, int line) {
+    if (onFailure_) onFailure_(procedure, line);
+}
+
+// Lets the window system map and expose the progress window without handing any mouse or key
+// input to the program: the rendering must not be interrupted by a command.
+void WindowReporter::FlushWindowSystem() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sinceFlush_.start();
+}
+
+} // namespace cellweave

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ui/ControlId.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <array>
+#include <map>
+#include <memory>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QWidget;
+
+namespace cellweave {
+
+class SpinField;
+class TextField;
+
+inline constexpr int MainClientWidth = 680;
+inline constexpr int MainClientHeight = 701;
+inline constexpr int PreviewViewWidth = 780;
+inline constexpr int PreviewViewHeight = 580;
+
+// The three windows and every control, built once and kept until the program ends. Colour
+// buttons and swatch views are indexed by ColorIndex, not by their places from left to right.
+struct AppWindows {
+    AppWindows() = default;
+    AppWindows(const AppWindows&) = delete;
+    AppWindows& operator=(const AppWindows&) = delete;
+    ~AppWindows();
+
+    QWidget* MainWindow = nullptr;
+    QStatusBar* MainStatusBar = nullptr;
+    QLabel* StatusField = nullptr;
+
+    QGroupBox* OrientationFrame = nullptr;
+    QRadioButton* VerticalOption = nullptr;
+    QRadioButton* HorizontalOption = nullptr;
+    QLabel* HexSideLabel = nullptr;
+    SpinField* HexSideSpin = nullptr;
+    QLabel* HexesPerRowLabel = nullptr;
+    SpinField* HexesPerRowSpin = nullptr;
+    QLabel* HexesPerColumnLabel = nullptr;
+    SpinField* HexesPerColumnSpin = nullptr;
+    QCheckBox* AntiAliasCheck = nullptr;
+    QCheckBox* IndentFirstCheck = nullptr;
+    QLabel* LineThicknessLabel = nullptr;
+    SpinField* LineThicknessSpin = nullptr;
+    QGroupBox* MarkersFrame = nullptr;
+    QCheckBox* CenterMarkersCheck = nullptr;
+    QRadioButton* DotsOption = nullptr;
+    QRadioButton* CrosshairsOption = nullptr;
+    QCheckBox* SidelessCheck = nullptr;
+    SpinField* StubSizeSpin = nullptr;
+    QLabel* StubSizeLabel = nullptr;
+    QGroupBox* NumberingFrame = nullptr;
+    QCheckBox* NumberingCheck = nullptr;
+    std::array<QRadioButton*, 6> NumberingSchemeOptions{};
+    QCheckBox* NumbersAtBottomCheck = nullptr;
+    QPushButton* FontButton = nullptr;
+    TextField* FontSample = nullptr;
+    QLabel* FirstRowLabel = nullptr;
+    TextField* FirstRowField = nullptr;
+    QLabel* FirstColumnLabel = nullptr;
+    TextField* FirstColumnField = nullptr;
+    QLabel* NumberingGapLabel = nullptr;
+    TextField* NumberingGapField = nullptr;
+    QGroupBox* ColorsFrame = nullptr;
+    std::array<QPushButton*, 5> ColorButtons{};
+    std::array<QLabel*, 5> SwatchViews{};
+    QPushButton* CreateButton = nullptr;
+    QPushButton* PreviewButton = nullptr;
+    QPushButton* PrintButton = nullptr;
+    QPushButton* SaveButton = nullptr;
+    QPushButton* LoadButton = nullptr;
+    QPushButton* DefaultButton = nullptr;
+    QPushButton* ExitButton = nullptr;
+    QPushButton* HelpButton = nullptr;
+
+    QButtonGroup* OrientationGroup = nullptr;
+    QButtonGroup* MarkerGroup = nullptr;
+    QButtonGroup* NumberingSchemeGroup = nullptr;
+
+    QWidget* PreviewWindow = nullptr;
+    QLabel* PreviewView = nullptr;
+    QWidget* ProgressWindow = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+
+    // Every window and control by its identifier number.
+    std::map<ControlId, QWidget*> ById;
+};
+
+// Builds the windows and controls in their creation order: MainWindow shown, PreviewWindow
+// and ProgressWindow hidden, the controls in ControlFont with their tool tips.
+std::unique_ptr<AppWindows> OpenWindows(const QFont& controlFont,
+                                        const std::array<QImage, 5>& swatches);
+
+// Shows an image in an image view at its top-left corner; the view takes the image's size plus
+// its border. A null image clears the view.
+void SetViewImage(QLabel* view, const QImage& image);
+
+// Sets an option from the program. Exclusive groups refuse to clear their set option, which a
+// settings file may ask for, so the group's exclusivity is lifted for the change.
+void SetOption(QButtonGroup* group, QAbstractButton* option, bool set);
+
+} // namespace cellweave
