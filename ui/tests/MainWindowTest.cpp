@@ -1,0 +1,731 @@
+#include "canvas/RasterImage.h"
+#include "common/Numbers.h"
+#include "settings/SettingsFile.h"
+#include "ui/Application.h"
+#include "ui/ImageConvert.h"
+#include "ui/SpinField.h"
+#include "ui/TextField.h"
+#include "ui/tests/ScriptedPlatform.h"
+#include "ui/tests/StartUpTable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace cellweave;
+
+namespace {
+
+QString ValueOf(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (!button->isCheckable()) return button->text();
+        return button->text() + (button->isChecked() ? "|1" : "|0");
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* frame = qobject_cast<QGroupBox*>(widget)) return frame->title();
+    if (auto* spin = dynamic_cast<SpinField*>(widget)) return spin->Text();
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) return field->text();
+    return QStringLiteral("?");
+}
+
+// Every pixel of a swatch, as red-green-blue.
+bool SwatchIs(const RasterImage& swatch, Colour colour) {
+    for (std::size_t i = 0; i < swatch.PixelCount(); ++i) {
+        if ((swatch.Pixels()[i] & 0xFFFFFFu) != (colour & 0xFFFFFFu)) return false;
+    }
+    return true;
+}
+
+// Grey with some red "TR" pixels in the mark's area and nothing else.
+bool SwatchHasMark(const RasterImage& swatch) {
+    int red = 0;
+    int other = 0;
+    for (std::size_t i = 0; i < swatch.PixelCount(); ++i) {
+        const Colour c = swatch.Pixels()[i] & 0xFFFFFFu;
+        if (c == (SwatchRed & 0xFFFFFFu)) {
+            ++red;
+        } else if (c != (SwatchGrey & 0xFFFFFFu) && (RedOf(c) < 212 || GreenOf(c) > 208)) {
+            ++other; // anti-aliased edges lie between red and grey
+        }
+    }
+    return red > 5 && other == 0 && (swatch.Pixels()[0] & 0xFFFFFFu) == (SwatchGrey & 0xFFFFFFu);
+}
+
+QColor Rgb(Colour c) {
+    return QColor(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)),
+                  static_cast<int>(BlueOf(c)));
+}
+
+void Type(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    } else {
+        QTest::keyClicks(edit, text);
+    }
+}
+
+void SendFocus(QWidget* widget, QEvent::Type type) {
+    QFocusEvent event(type, Qt::OtherFocusReason);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString oldFolder_;
+    std::unique_ptr<ScriptedPlatform> platform_;
+    std::unique_ptr<Application> app_;
+    int ends_ = 0;
+
+    AppWindows& W() { return app_->Windows(); }
+    QWidget* Control(ControlId id) { return W().ById.at(id); }
+    QString SettingsPath() const { return folder_->filePath(QStringLiteral("VKZ.dat")); }
+
+  private slots:
+    void init() {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        oldFolder_ = QDir::currentPath();
+        QDir::setCurrent(folder_->path());
+        platform_ = std::make_unique<ScriptedPlatform>();
+        ends_ = 0;
+        app_ = std::make_unique<Application>(*platform_, [this] { ++ends_; });
+        app_->Start();
+        QVERIFY(!app_->Ended());
+    }
+
+    void cleanup() {
+        app_.reset();
+        QCOMPARE(platform_->Unscripted, 0);
+        platform_.reset();
+        QDir::setCurrent(oldFolder_);
+        folder_.reset();
+    }
+
+    void startUpShowsEveryControlAsTheTableSays() {
+        QCOMPARE(W().MainWindow->windowTitle(), QStringLiteral("Cellweave 4.1"));
+        QCOMPARE(W().MainWindow->size(), QSize(680, 701));
+        QVERIFY(W().MainWindow->isVisible());
+        QVERIFY(!(W().MainWindow->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!W().PreviewWindow->isVisible());
+        QCOMPARE(W().PreviewWindow->windowTitle(), QStringLiteral("Preview"));
+        QCOMPARE(W().PreviewWindow->size(), QSize(800, 600));
+        QVERIFY(!W().ProgressWindow->isVisible());
+        QCOMPARE(W().ProgressWindow->size(), QSize(320, 50));
+        QVERIFY(W().ProgressWindow->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(W().ProgressWindow->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(W().ProgressBar->value(), 0);
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Default settings loaded"));
+        QCOMPARE(W().MainStatusBar->width(), 680);
+        QCOMPARE(W().MainStatusBar->geometry().bottom(), 700);
+
+        QWidget* previous = nullptr;
+        for (const ControlRow& row : StartUpTable) {
+            QWidget* control = Control(row.Id);
+            const QString name = QString::number(static_cast<int>(row.Id));
+            QVERIFY2(control->geometry() == QRect(row.X, row.Y, row.W, row.H), qPrintable(name));
+            QVERIFY2(control->isEnabled() == row.Enabled, qPrintable(name));
+            QCOMPARE(control->toolTip(), QString::fromUtf8(row.ToolTip));
+            QCOMPARE(ValueOf(control), QString::fromUtf8(row.Value));
+            if (row.Id != ControlId::FontSample) { // it shows the number font
+                QCOMPARE(control->font().family(), QStringLiteral("Arial"));
+                QCOMPARE(control->font().pointSize(), 12);
+                QVERIFY(control->font().bold());
+            }
+            // creation order is stacking order: each control lies above the one before it
+            if (previous != nullptr) {
+                const auto siblings = W().MainWindow->children();
+                QVERIFY2(siblings.indexOf(previous) < siblings.indexOf(control), qPrintable(name));
+            }
+            previous = control;
+        }
+        QVERIFY(W().CreateButton->isDefault());
+        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+
+        // swatches in ColorIndex order, FontSample on the grey of a transparent background
+        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Line), MakeColour(0, 0, 0)));
+        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::Background)));
+        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Marker), MakeColour(32, 32, 32)));
+        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
+        const QImage shown = W().SwatchViews[1]->pixmap().toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
+                 ToQImage(app_->Swatch(ColorIndex::Background)));
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
+                 Rgb(SwatchGrey));
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
+                 QColor(64, 64, 64));
+        QCOMPARE(W().FontSample->font().family(), QStringLiteral("Arial Narrow"));
+        QCOMPARE(W().FontSample->font().pointSize(), 8);
+        QVERIFY(app_->NumberFont() != nullptr);
+    }
+
+    void tabOrderFollowsTheTable() {
+        std::vector<QWidget*> expected;
+        for (const ControlRow& row : StartUpTable) {
+            QWidget* control = Control(row.Id);
+            if (control->focusPolicy() & Qt::TabFocus) expected.push_back(control);
+        }
+        QVERIFY(expected.size() > 30);
+        QWidget* at = expected.front();
+        for (std::size_t i = 1; i < expected.size(); ++i) {
+            QWidget* next = at->nextInFocusChain();
+            while (next->focusProxy() == nullptr && !(next->focusPolicy() & Qt::TabFocus)) {
+                next = next->nextInFocusChain();
+            }
+            // a spin field's editor stands in the chain for its field
+            if (next->parentWidget() == expected[i] && expected[i]->focusProxy() == next) {
+                next = expected[i];
+            }
+            QCOMPARE(next, expected[i]);
+            at = expected[i]->focusProxy() != nullptr ? expected[i]->focusProxy() : expected[i];
+        }
+    }
+
+    void checkBoxesEnableTheirDependents_data() {
+        QTest::addColumn<int>("check");
+        QTest::addColumn<QList<int>>("dependents");
+        using Id = ControlId;
+        auto ids = [](std::initializer_list<Id> list) {
+            QList<int> out;
+            for (Id id : list) out << static_cast<int>(id);
+            return out;
+        };
+        QTest::newRow("markers") << int(Id::CenterMarkersCheck)
+                                 << ids({Id::DotsOption, Id::CrosshairsOption,
+                                         Id::MarkerColorButton});
+        QTest::newRow("sideless") << int(Id::SidelessCheck)
+                                  << ids({Id::StubSizeSpin, Id::StubSizeLabel});
+        QTest::newRow("numbering")
+            << int(Id::NumberingCheck)
+            << ids({Id::NumberingSchemeOption1, Id::NumberingSchemeOption2,
+                    Id::NumberingSchemeOption3, Id::NumberingSchemeOption4,
+                    Id::NumberingSchemeOption5, Id::NumberingSchemeOption6,
+                    Id::NumbersAtBottomCheck, Id::FontButton, Id::FontSample, Id::FirstRowField,
+                    Id::FirstRowLabel, Id::FirstColumnField, Id::FirstColumnLabel,
+                    Id::NumberingGapField, Id::NumberingGapLabel, Id::NumberColorButton,
+                    Id::NumberBackColorButton});
+    }
+
+    void checkBoxesEnableTheirDependents() {
+        QFETCH(int, check);
+        QFETCH(QList<int>, dependents);
+        auto* box = qobject_cast<QCheckBox*>(Control(static_cast<ControlId>(check)));
+        std::map<QWidget*, bool> before;
+        for (const auto& [id, widget] : W().ById) before[widget] = widget->isEnabled();
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            const bool on = box->isChecked();
+            for (const auto& [id, widget] : W().ById) {
+                const bool dependent = dependents.contains(static_cast<int>(id));
+                QVERIFY2(widget->isEnabled() == (dependent ? on : before[widget]),
+                         qPrintable(QString::number(static_cast<int>(id))));
+            }
+        }
+    }
+
+    void spinBoxesStoreTypedTextAsParsed_data() {
+        QTest::addColumn<int>("spin");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        const int side = int(ControlId::HexSideSpin);
+        const int row = int(ControlId::HexesPerRowSpin);
+        const int column = int(ControlId::HexesPerColumnSpin);
+        const int thick = int(ControlId::LineThicknessSpin);
+        QTest::newRow("above the arrows' range") << side << "700" << 700;
+        QTest::newRow("empty") << row << "" << 0;
+        QTest::newRow("trailing junk") << column << "12x" << 12;
+        QTest::newRow("negative") << thick << "-3" << -3;
+        QTest::newRow("hexadecimal") << side << "$20" << 32;
+        QTest::newRow("letters only") << row << "abc" << 0;
+    }
+
+    void spinBoxesStoreTypedTextAsParsed() {
+        QFETCH(int, spin);
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        auto* field = dynamic_cast<SpinField*>(Control(static_cast<ControlId>(spin)));
+        Type(field->Editor(), typed);
+        QCOMPARE(field->Text(), typed);
+        const GridSettings s = app_->Stored();
+        const std::map<int, int> got{{int(ControlId::HexSideSpin), s.HexSide},
+                                     {int(ControlId::HexesPerRowSpin), s.HexesPerRow},
+                                     {int(ControlId::HexesPerColumnSpin), s.HexesPerColumn},
+                                     {int(ControlId::LineThicknessSpin), s.LineThickness}};
+        QCOMPARE(got.at(spin), stored);
+    }
+
+    void spinArrowsStepWithinTheRange() {
+        SpinField* side = W().HexSideSpin;
+        Type(side->Editor(), "599");
+        QTest::mouseClick(side->UpButton(), Qt::LeftButton);
+        QCOMPARE(side->Text(), QStringLiteral("600"));
+        QTest::mouseClick(side->UpButton(), Qt::LeftButton);
+        QCOMPARE(side->Text(), QStringLiteral("600"));
+        QCOMPARE(app_->Stored().HexSide, 600);
+        Type(side->Editor(), "700");
+        QCOMPARE(app_->Stored().HexSide, 700);
+        QTest::mouseClick(side->DownButton(), Qt::LeftButton);
+        QCOMPARE(side->Text(), QStringLiteral("600"));
+        QTest::mouseClick(side->DownButton(), Qt::LeftButton);
+        QCOMPARE(side->Text(), QStringLiteral("599"));
+        QCOMPARE(app_->Stored().HexSide, 599);
+
+        // read-only: typing is refused, the arrows go from 5 to 20
+        SpinField* stub = W().StubSizeSpin;
+        QTest::mouseClick(W().SidelessCheck, Qt::LeftButton, {}, QPoint(8, 10));
+        QVERIFY(stub->isEnabled());
+        QTest::keyClicks(stub->Editor(), "7");
+        QCOMPARE(stub->Text(), QStringLiteral("10"));
+        for (int i = 0; i < 15; ++i) QTest::mouseClick(stub->UpButton(), Qt::LeftButton);
+        QCOMPARE(stub->Text(), QStringLiteral("20"));
+        for (int i = 0; i < 20; ++i) QTest::mouseClick(stub->DownButton(), Qt::LeftButton);
+        QCOMPARE(stub->Text(), QStringLiteral("5"));
+        QCOMPARE(app_->CurrentSettings().StubSize, 5);
+    }
+
+    void firstRowAndColumnFieldsTakeCapitals_data() {
+        QTest::addColumn<bool>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a7") << false << "a7"
+                            << "A7"
+                            << "A7";
+        QTest::newRow("digits") << true << "12"
+                                << "12"
+                                << "12";
+        QTest::newRow("leading minus") << false << "-"
+                                       << ""
+                                       << "1";
+        QTest::newRow("leading blank") << true << " "
+                                       << ""
+                                       << "1";
+        // typed key by key: the minus empties the field, the digit after it is accepted
+        QTest::newRow("minus then digit") << false << "-5"
+                                          << "5"
+                                          << "5";
+        QTest::newRow("emptied") << true << ""
+                                 << ""
+                                 << "1";
+    }
+
+    void firstRowAndColumnFieldsTakeCapitals() {
+        QFETCH(bool, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        TextField* field = column ? W().FirstColumnField : W().FirstRowField;
+        Type(field, typed);
+        QCOMPARE(field->text(), shown);
+        const GridSettings s = app_->CurrentSettings();
+        QCOMPARE(QString::fromStdString(column ? s.FirstColumn : s.FirstRow), stored);
+    }
+
+    void firstFieldValidatesOnFocusChanges() {
+        TextField* field = W().FirstRowField;
+        Type(field, "b");
+        QCOMPARE(app_->Stored().FirstRow, std::string("B"));
+        // a text the user did not type is checked when the field gains or loses the focus
+        for (QEvent::Type type : {QEvent::FocusIn, QEvent::FocusOut}) {
+            field->SetText(QStringLiteral("x9"));
+            QCOMPARE(app_->Stored().FirstRow, std::string("B"));
+            SendFocus(field, type);
+            QCOMPARE(field->text(), QString());
+            QCOMPARE(app_->Stored().FirstRow, std::string("B"));
+            field->SetText(QStringLiteral("Q"));
+            SendFocus(field, type);
+            QCOMPARE(app_->Stored().FirstRow, std::string("Q"));
+            Type(field, "B");
+        }
+    }
+
+    void gapFieldTakesDigitsOnly() {
+        Type(W().NumberingGapField, "1a-2 3");
+        QCOMPARE(W().NumberingGapField->text(), QStringLiteral("123"));
+        QCOMPARE(app_->Stored().NumberingGap, 123);
+        QCOMPARE(app_->CurrentSettings().NumberingGap, 123);
+    }
+
+    void optionsSetTheirStoredValuesWithinTheirGroup() {
+        QTest::mouseClick(W().HorizontalOption, Qt::LeftButton, {}, QPoint(8, 15));
+        QTest::mouseClick(W().NumberingSchemeOptions[4], Qt::LeftButton, {}, QPoint(8, 10));
+        QCOMPARE(app_->Stored().Orientation, Orientation::Horizontal);
+        QCOMPARE(app_->Stored().NumberingScheme, NumberingScheme::ColumnCommaRow);
+        QVERIFY(!W().VerticalOption->isChecked());
+        QVERIFY(!W().NumberingSchemeOptions[0]->isChecked());
+        QVERIFY(W().DotsOption->isChecked()); // another group
+    }
+
+    void defaultRestoresEverythingAfterChanges() {
+        Type(W().HexSideSpin->Editor(), "70");
+        Type(W().FirstRowField, "c");
+        Type(W().NumberingGapField, "4");
+        QTest::mouseClick(W().HorizontalOption, Qt::LeftButton, {}, QPoint(8, 15));
+        for (QCheckBox* box : {W().AntiAliasCheck, W().SidelessCheck, W().CenterMarkersCheck,
+                               W().NumberingCheck, W().IndentFirstCheck}) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        }
+        QTest::mouseClick(W().CrosshairsOption, Qt::LeftButton, {}, QPoint(8, 10));
+        QTest::mouseClick(W().StubSizeSpin->UpButton(), Qt::LeftButton);
+        platform_->ColourAnswers = {MakeColour(1, 2, 3), MakeColour(9, 8, 7)};
+        W().ColorButtons[1]->click();
+        W().ColorButtons[4]->click();
+        QVERIFY(!SwatchHasMark(app_->Swatch(ColorIndex::Background)));
+        QTest::mouseClick(W().NumberingCheck, Qt::LeftButton, {}, QPoint(8, 10));
+        platform_->FontAnswers = {
+            FontChoice{"DejaVu Sans", 120, MakeColour(200, 0, 0), 700, true, false, false}};
+        W().FontButton->click();
+        QVERIFY(app_->CurrentSettings() != DefaultSettings);
+
+        W().DefaultButton->click();
+        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+        for (const ControlRow& row : StartUpTable) {
+            QWidget* control = Control(row.Id);
+            QCOMPARE(ValueOf(control), QString::fromUtf8(row.Value));
+            QVERIFY2(control->isEnabled() == row.Enabled,
+                     qPrintable(QString::number(static_cast<int>(row.Id))));
+        }
+        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::Background)));
+        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
+        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
+                 Rgb(SwatchGrey));
+        QCOMPARE(W().FontSample->font().family(), QStringLiteral("Arial Narrow"));
+        QVERIFY(!W().FontSample->font().bold());
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Default settings loaded"));
+        // the font chooser still remembers the last style
+        QCOMPARE(app_->RememberedStyle().Weight, 700);
+        QVERIFY(app_->RememberedStyle().Italic);
+    }
+
+    void savingAfterStartUpWritesTheDefaultFile() {
+        W().SaveButton->click();
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Settings saved to disk"));
+        QFile file(SettingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.toStdString(), FormatSettingsFile(MakeSettingsFile(DefaultSettings)));
+        QVERIFY(bytes.startsWith("1\r\n1\r\n0\r\n44\r\n44\r\n"));
+    }
+
+    void saveThenLoadGivesBackEverySetting() {
+        Type(W().HexSideSpin->Editor(), "12x");
+        Type(W().HexesPerRowSpin->Editor(), "3");
+        Type(W().FirstColumnField, "d5");
+        Type(W().NumberingGapField, "2");
+        QTest::mouseClick(W().HorizontalOption, Qt::LeftButton, {}, QPoint(8, 15));
+        QTest::mouseClick(W().CenterMarkersCheck, Qt::LeftButton, {}, QPoint(8, 10));
+        QTest::mouseClick(W().CrosshairsOption, Qt::LeftButton, {}, QPoint(8, 10));
+        QTest::mouseClick(W().NumberingSchemeOptions[3], Qt::LeftButton, {}, QPoint(8, 10));
+        QTest::mouseClick(W().NumbersAtBottomCheck, Qt::LeftButton, {}, QPoint(8, 10));
+        platform_->ColourAnswers = {MakeColour(10, 20, 30), MakeColour(40, 50, 60)};
+        W().ColorButtons[1]->click();
+        W().ColorButtons[3]->click();
+        platform_->FontAnswers = {
+            FontChoice{"DejaVu Sans", 95, MakeColour(0, 0, 255), 400, true, true, false}};
+        W().FontButton->click();
+        const GridSettings changed = app_->CurrentSettings();
+        std::map<ControlId, QString> shown;
+        for (const auto& [id, widget] : W().ById) shown[id] = ValueOf(widget);
+        std::array<std::vector<Colour>, ColorCount> swatches;
+        for (int i = 0; i < ColorCount; ++i) {
+            const RasterImage& s = app_->Swatch(static_cast<ColorIndex>(i));
+            swatches[i].assign(s.Pixels(), s.Pixels() + s.PixelCount());
+        }
+        const QFont sampleFont = W().FontSample->font();
+        const QPalette samplePalette = W().FontSample->palette();
+
+        W().SaveButton->click();
+        W().DefaultButton->click();
+        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+        W().LoadButton->click();
+
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Settings loaded from disk"));
+        QCOMPARE(app_->CurrentSettings(), changed);
+        QCOMPARE(changed.HexSide, 12);
+        QCOMPARE(changed.NumberFont.Style, int(Italic | Underline));
+        for (const auto& [id, widget] : W().ById) QCOMPARE(ValueOf(widget), shown[id]);
+        for (int i = 0; i < ColorCount; ++i) {
+            const RasterImage& s = app_->Swatch(static_cast<ColorIndex>(i));
+            QVERIFY(std::equal(s.Pixels(), s.Pixels() + s.PixelCount(), swatches[i].begin()));
+        }
+        QCOMPARE(W().FontSample->font(), sampleFont);
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
+                 samplePalette.color(QPalette::Active, QPalette::Base));
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
+                 QColor(0, 0, 255));
+        QVERIFY(W().DotsOption->isEnabled()); // the markers rule ran after loading
+    }
+
+    void loadKeepsStoredValuesAndControlsApart() {
+        SettingsFile file = MakeSettingsFile(DefaultSettings);
+        file.Stored.Orientation = Orientation::Horizontal; // lines 2 and 3 still say Vertical
+        file.Stored.HexSide = 30;                          // line 5 still says 44
+        file.Controls.CenterMarkersCheck = true;
+        file.Controls.NumberingCheck = false;
+        file.Stored.Colors[1] = MakeColour(255, 0, 0);
+        QVERIFY(SaveSettingsFile(SettingsPath().toStdString(), file));
+        W().LoadButton->click();
+
+        QVERIFY(W().VerticalOption->isChecked());
+        QVERIFY(!W().HorizontalOption->isChecked());
+        QCOMPARE(app_->CurrentSettings().Orientation, Orientation::Horizontal);
+        QCOMPARE(W().HexSideSpin->Text(), QStringLiteral("44"));
+        QCOMPARE(app_->CurrentSettings().HexSide, 30);
+        QVERIFY(W().DotsOption->isEnabled() && W().ColorButtons[3]->isEnabled());
+        QVERIFY(!W().FontButton->isEnabled() && !W().NumberingGapField->isEnabled());
+        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Background), MakeColour(255, 0, 0)));
+        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
+                 QColor(255, 0, 0));
+        // the disagreement renders as the stored value says: a horizontal grid is wider than high
+        W().CreateButton->click();
+        QVERIFY(app_->GridImage() != nullptr);
+        const int horizontalWidth = app_->GridImage()->Width();
+        W().VerticalOption->click();
+        W().CreateButton->click();
+        QVERIFY(app_->GridImage()->Width() != horizontalWidth);
+    }
+
+    void loadOfAFontThatIsMissingWarnsAndGoesOn() {
+        SettingsFile file = MakeSettingsFile(DefaultSettings);
+        file.Stored.NumberFont.Face = "No Such Face Anywhere";
+        file.Stored.HexesPerRow = 4;
+        QVERIFY(SaveSettingsFile(SettingsPath().toStdString(), file));
+        W().LoadButton->click();
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
+        QCOMPARE(platform_->Messages[0].Text,
+                 std::string("That font is not present on the system"));
+        QVERIFY(app_->NumberFont() == nullptr);
+        QCOMPARE(app_->CurrentSettings().HexesPerRow, 4);
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Settings loaded from disk"));
+    }
+
+    void loadAndSaveFailuresChangeNothing() {
+        Type(W().HexSideSpin->Editor(), "50");
+        const GridSettings before = app_->CurrentSettings();
+        W().LoadButton->click(); // there is no file yet
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
+        QVERIFY(QString::fromStdString(platform_->Messages[0].Text).contains("VKZ.dat"));
+        QCOMPARE(app_->CurrentSettings(), before);
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Default settings loaded"));
+
+        // a folder where the file should be: nothing can be written there
+        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("VKZ.dat")));
+        W().SaveButton->click();
+        QCOMPARE(platform_->Messages.size(), std::size_t{2});
+        QCOMPARE(platform_->Messages[1].Title, std::string("Error"));
+        QVERIFY(QString::fromStdString(platform_->Messages[1].Text).contains("VKZ.dat"));
+        QVERIFY(W().StatusField->text() != QStringLiteral("Settings saved to disk"));
+        QVERIFY(QFileInfo(SettingsPath()).isDir());
+        QCOMPARE(app_->CurrentSettings(), before);
+        QCOMPARE(ends_, 0);
+        QVERIFY(!app_->Ended());
+    }
+
+    void colourChoicesAndCancels_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("sampleBack");
+        QTest::addColumn<bool>("sampleText");
+        QTest::newRow("Lines") << 0 << false << false;
+        QTest::newRow("BG") << 1 << true << false;
+        QTest::newRow("Numbers") << 2 << false << true;
+        QTest::newRow("Markers") << 3 << false << false;
+        QTest::newRow("Num. BG") << 4 << false << false;
+    }
+
+    void colourChoicesAndCancels() {
+        QFETCH(int, index);
+        QFETCH(bool, sampleBack);
+        QFETCH(bool, sampleText);
+        const auto colourIndex = static_cast<ColorIndex>(index);
+        QTest::mouseClick(W().CenterMarkersCheck, Qt::LeftButton, {}, QPoint(8, 10));
+        QPushButton* button = W().ColorButtons[index];
+        const GridSettings before = app_->CurrentSettings();
+        const QPalette palette = W().FontSample->palette();
+        std::vector<Colour> swatch(app_->Swatch(colourIndex).Pixels(),
+                                   app_->Swatch(colourIndex).Pixels() + SwatchSize * SwatchSize);
+
+        platform_->ColourAnswers = {std::nullopt};
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(platform_->ColourRequests.size(), std::size_t{1});
+        QCOMPARE(app_->CurrentSettings(), before);
+        QVERIFY(std::equal(swatch.begin(), swatch.end(), app_->Swatch(colourIndex).Pixels()));
+        QCOMPARE(W().FontSample->palette(), palette);
+
+        // black chosen for a transparent colour is opaque black, without the mark
+        platform_->ColourAnswers = {MakeColour(0, 0, 0)};
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(RedOf(platform_->ColourRequests[1]) + GreenOf(platform_->ColourRequests[1]) +
+                     BlueOf(platform_->ColourRequests[1]),
+                 RedOf(before.Colors[index]) + GreenOf(before.Colors[index]) +
+                     BlueOf(before.Colors[index]));
+        QCOMPARE(ColourToSigned(app_->Stored().Colors[index]), -16777216);
+        QVERIFY(SwatchIs(app_->Swatch(colourIndex), MakeColour(0, 0, 0)));
+
+        platform_->ColourAnswers = {MakeColour(250, 128, 3, 0)};
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(app_->Stored().Colors[index], MakeColour(250, 128, 3));
+        QVERIFY(SwatchIs(app_->Swatch(colourIndex), MakeColour(250, 128, 3)));
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
+                 sampleBack ? QColor(250, 128, 3)
+                            : palette.color(QPalette::Active, QPalette::Base));
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
+                 sampleText ? QColor(250, 128, 3)
+                            : palette.color(QPalette::Active, QPalette::Text));
+        const QImage shown = W().SwatchViews[index]->pixmap().toImage();
+        QCOMPARE(shown.pixelColor(12, 12), QColor(250, 128, 3));
+        for (int other = 0; other < ColorCount; ++other) {
+            if (other != index) QCOMPARE(app_->Stored().Colors[other], before.Colors[other]);
+        }
+    }
+
+    void fontChoicesAndCancels() {
+        platform_->FontAnswers = {
+            FontChoice{"DejaVu Sans", 105, MakeColour(255, 0, 0, 0), 700, true, false, true}};
+        W().FontButton->click();
+        FontRequest first = platform_->FontRequests.at(0);
+        QCOMPARE(first.Face, std::string("Arial Narrow"));
+        QCOMPARE(first.SizePoints, 8);
+        QCOMPARE(first.Color & 0xFFFFFFu, MakeColour(64, 64, 64) & 0xFFFFFFu);
+        QCOMPARE(first.Weight, 400);
+        const GridSettings chosen = app_->CurrentSettings();
+        QCOMPARE(chosen.NumberFont, (NumberFontSpec{"DejaVu Sans", 10, Bold | Italic | StrikeOut}));
+        QCOMPARE(chosen.NumberColor(), MakeColour(255, 0, 0));
+        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(255, 0, 0)));
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
+                 QColor(255, 0, 0));
+        QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
+                 Rgb(SwatchGrey));
+        QCOMPARE(W().FontSample->font().family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(W().FontSample->font().pointSize(), 10);
+        QVERIFY(W().FontSample->font().bold() && W().FontSample->font().italic());
+        QCOMPARE(app_->NumberFont()->FamilyName(), std::string("DejaVu Sans"));
+
+        // cancelled, also after Default: nothing changes, the chooser opens with the last style
+        W().DefaultButton->click();
+        const GridSettings defaults = app_->CurrentSettings();
+        platform_->FontAnswers = {std::nullopt};
+        W().FontButton->click();
+        const FontRequest second = platform_->FontRequests.at(1);
+        QCOMPARE(second.Face, std::string("Arial Narrow"));
+        QCOMPARE(second.SizePoints, 8);
+        QVERIFY(second.Weight == 700 && second.Italic && second.StrikeOut && !second.Underline);
+        QCOMPARE(app_->CurrentSettings(), defaults);
+        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+
+        // a face that cannot be made: the warning, the values stay, the sample does not change
+        const QFont sample = W().FontSample->font();
+        platform_->FontAnswers = {FontChoice{"No Such Face Anywhere", 90, MakeColour(0, 128, 0),
+                                             400, false, false, false}};
+        W().FontButton->click();
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        QCOMPARE(platform_->Messages[0].Title, std::string("Warning"));
+        QCOMPARE(platform_->Messages[0].Text,
+                 std::string("That font is not present on the system.\r\n"
+                             "Windows will choose the nearest equivalent."));
+        QCOMPARE(app_->Stored().NumberFont.Face, std::string("No Such Face Anywhere"));
+        QCOMPARE(app_->Stored().NumberColor(), MakeColour(0, 128, 0));
+        QCOMPARE(W().FontSample->font(), sample);
+        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+    }
+
+    void previewShowsTheTopLeftAndKeepsTheOlderGrid() {
+        QVERIFY(!W().PreviewWindow->isVisible());
+        Type(W().HexesPerRowSpin->Editor(), "3");
+        Type(W().HexesPerColumnSpin->Editor(), "2");
+        W().PreviewButton->click();
+        QVERIFY(W().PreviewWindow->isVisible());
+        QVERIFY(!W().ProgressWindow->isVisible());
+        const RasterImage* grid = app_->GridImage();
+        const RasterImage* preview = app_->PreviewImage();
+        QVERIFY(grid != nullptr && preview != nullptr);
+        QVERIFY(grid->Width() < 780 && grid->Height() < 580);
+        QCOMPARE(preview->Width(), 780);
+        QCOMPARE(preview->Height(), 580);
+        for (int y = 0; y < 580; y += 7) {
+            for (int x = 0; x < 780; x += 5) {
+                const Colour expected =
+                    x < grid->Width() && y < grid->Height() ? grid->Row(y)[x] : Transparent;
+                QCOMPARE(preview->Row(y)[x], expected);
+            }
+        }
+        const QString size = W().StatusField->text();
+        QVERIFY(size.startsWith(QStringLiteral("Image size")));
+        QCOMPARE(W().PreviewWindow->windowTitle(), QStringLiteral("Preview     ") + size);
+        const QImage shown = W().PreviewView->pixmap().toImage();
+        QCOMPARE(shown.size(), QSize(780, 580));
+
+        // a larger grid by Create: the preview keeps the older grid under the new size
+        Type(W().HexesPerRowSpin->Editor(), "30");
+        Type(W().HexesPerColumnSpin->Editor(), "20");
+        W().CreateButton->click();
+        QVERIFY(app_->GridImage()->Width() > 780 && app_->GridImage()->Height() > 580);
+        QVERIFY(W().StatusField->text() != size);
+        QCOMPARE(W().PreviewWindow->windowTitle(),
+                 QStringLiteral("Preview     ") + W().StatusField->text());
+        QCOMPARE(W().PreviewView->pixmap().toImage(), shown);
+
+        // the next Preview cuts the large grid, unscaled
+        W().PreviewButton->click();
+        const RasterImage* large = app_->GridImage();
+        QCOMPARE(app_->PreviewImage()->Row(579)[779], large->Row(579)[779]);
+        QCOMPARE(app_->PreviewImage()->Row(300)[400], large->Row(300)[400]);
+    }
+
+    void quitQuestionAnsweredNoThenYes() {
+        W().PreviewButton->click();
+        for (QWidget* window : {W().MainWindow, W().PreviewWindow}) {
+            platform_->MessageAnswers = {MessageAnswer::No};
+            QVERIFY(!window->close());
+            QVERIFY(W().MainWindow->isVisible() && W().PreviewWindow->isVisible());
+        }
+        QCOMPARE(ends_, 0);
+        QCOMPARE(platform_->Messages.size(), std::size_t{2});
+        for (const auto& message : platform_->Messages) {
+            QCOMPARE(message.Title, std::string("Exit"));
+            QCOMPARE(message.Text, std::string("Quit program?"));
+            QVERIFY(message.Buttons == MessageButtons::YesNo);
+        }
+        platform_->MessageAnswers = {MessageAnswer::No};
+        W().ExitButton->click();
+        QCOMPARE(ends_, 0);
+        platform_->MessageAnswers = {MessageAnswer::Yes};
+        W().ExitButton->click();
+        QCOMPARE(ends_, 1);
+        QVERIFY(app_->Ended());
+    }
+
+    void helpHandsTheDocumentToTheSystem() {
+        W().HelpButton->click();
+        QCOMPARE(platform_->OpenedDocuments.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(platform_->OpenedDocuments[0]),
+                 QDir::current().filePath(QStringLiteral("Help/Help.pdf")));
+        QVERIFY(platform_->Messages.empty());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
