@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Starts the program on the X server in DISPLAY, waits for its main window, takes a screenshot
+# and checks the window's size and the swatches of a fresh start: the "Lines" swatch black, the
+# "BG" swatch grey with the red "TR" mark. Usage: ScreenshotTest.sh PROGRAM SCREENSHOT.png
+set -euo pipefail
+program=$1
+shot=$2
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+cd "$work"
+"$program" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+for _ in $(seq 100); do
+  xwininfo -name "Cellweave 4.1" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+info=$(xwininfo -name "Cellweave 4.1")
+sleep 1 # let the first paint reach the screen
+import -window root "$shot"
+
+field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
+width=$(field Width)
+height=$(field Height)
+left=$(field "Absolute upper-left X")
+top=$(field "Absolute upper-left Y")
+echo "main window ${width}x${height} at ${left},${top}"
+[ "$width" = 680 ] && [ "$height" = 701 ] || { echo "FAIL: window size"; exit 1; }
+
+# A swatch view's image starts inside its 2-pixel border.
+pixels() { /usr/bin/convert "$shot" -crop "25x25+$((left + $1 + 2))+$((top + 567))" +repage txt:-; }
+lines=$(pixels 125)
+bg=$(pixels 245)
+black=$(grep -c '#000000' <<<"$lines" || true)
+grey=$(grep -c '#D4D0C8' <<<"$bg" || true)
+red=$(grep -c '#FF0000' <<<"$bg" || true)
+corner=$(sed -n 's/^0,0: .*\(#[0-9A-F]\{6\}\).*/\1/p' <<<"$bg")
+echo "Lines swatch: $black black of 625; BG swatch: corner $corner, $grey grey, $red red"
+[ "$black" = 625 ] || { echo "FAIL: Lines swatch is not black"; exit 1; }
+[ "$corner" = "#D4D0C8" ] && [ "$grey" -gt 400 ] || { echo "FAIL: BG swatch is not grey"; exit 1; }
+[ "$red" -gt 5 ] || { echo "FAIL: no TR mark on the BG swatch"; exit 1; }
+kill -0 "$pid" || { echo "FAIL: the program ended by itself"; exit 1; }
+echo "screenshot kept in $shot"
