@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -22,8 +23,10 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 using namespace cellweave;
@@ -693,6 +696,31 @@ class MainWindowTest : public QObject {
         const RasterImage* large = app_->GridImage();
         QCOMPARE(app_->PreviewImage()->Row(579)[779], large->Row(579)[779]);
         QCOMPARE(app_->PreviewImage()->Row(300)[400], large->Row(300)[400]);
+    }
+
+    void progressWindowShowsTheRenderingMove() {
+        Type(W().HexSideSpin->Editor(), "5");
+        Type(W().HexesPerRowSpin->Editor(), "400");
+        Type(W().HexesPerColumnSpin->Editor(), "400");
+        // The rendering lets the window system through but no input; a timer is not input, so
+        // it samples the bar while the rendering holds the event loop.
+        std::vector<int> seen;
+        QTimer sampler;
+        sampler.setInterval(1);
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (W().ProgressWindow->isVisible()) seen.push_back(W().ProgressBar->value());
+        });
+        sampler.start();
+        QElapsedTimer clock;
+        clock.start();
+        W().CreateButton->click();
+        sampler.stop();
+        qInfo("rendering took %lld ms, %zu samples", clock.elapsed(), seen.size());
+        QVERIFY(!W().ProgressWindow->isVisible());
+        QVERIFY(seen.size() >= 2);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QVERIFY(seen.back() > seen.front());
+        QVERIFY(seen.front() >= 0 && seen.back() <= 100);
     }
 
     void quitQuestionAnsweredNoThenYes() {
