@@ -1,0 +1,104 @@
+#include "ui/QtPlatform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace cellweave;
+
+namespace {
+
+// Acts on the next modal dialog once it is open; closes it at the deadline so that a test
+// fails instead of hanging.
+void WhenModalOpens(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    auto* waited = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible()) {
+            act(modal);
+        } else if (++*waited < 500) {
+            return;
+        } else if (modal != nullptr) {
+            static_cast<QDialog*>(modal)->reject();
+        }
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+class QtPlatformTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void messageBoxAnswers_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << int(MessageAnswer::Yes);
+        QTest::newRow("no") << int(QMessageBox::No) << int(MessageAnswer::No);
+    }
+
+    void messageBoxAnswers() {
+        QFETCH(int, button);
+        QFETCH(int, answer);
+        QtPlatform platform;
+        QString title;
+        QString text;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            box->button(static_cast<QMessageBox::StandardButton>(button))->click();
+        });
+        const MessageAnswer got =
+            platform.ShowMessage("Exit", "Quit program?", MessageButtons::YesNo);
+        QCOMPARE(int(got), answer);
+        QCOMPARE(title, QStringLiteral("Exit"));
+        QCOMPARE(text, QStringLiteral("Quit program?"));
+    }
+
+    void colourChooserConfirmsAndCancels() {
+        QtPlatform platform;
+        WhenModalOpens([](QWidget* modal) {
+            auto* dialog = qobject_cast<QColorDialog*>(modal);
+            QVERIFY(dialog != nullptr);
+            QCOMPARE(dialog->currentColor(), QColor(10, 20, 30));
+            dialog->setCurrentColor(QColor(200, 100, 50));
+            dialog->accept();
+        });
+        QCOMPARE(platform.ChooseColour(MakeColour(10, 20, 30, 0)),
+                 std::optional<Colour>(MakeColour(200, 100, 50)));
+        WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        QVERIFY(!platform.ChooseColour(MakeColour(10, 20, 30)).has_value());
+    }
+
+    void fontChooserReturnsFaceSizeStyleAndColour() {
+        QtPlatform platform;
+        WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+        FontRequest request{"DejaVu Sans", 9, MakeColour(1, 2, 3), 700, true, true, false};
+        const auto choice = platform.ChooseFont(request);
+        QVERIFY(choice.has_value());
+        QCOMPARE(choice->Face, std::string("DejaVu Sans"));
+        QCOMPARE(choice->SizeTenths, 90);
+        QCOMPARE(choice->Color, MakeColour(1, 2, 3));
+        QCOMPARE(choice->Weight, 700);
+        QVERIFY(choice->Italic && choice->Underline && !choice->StrikeOut);
+
+        WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        QVERIFY(!platform.ChooseFont(request).has_value());
+    }
+};
+
+QTEST_MAIN(QtPlatformTest)
+#include "QtPlatformTest.moc"
