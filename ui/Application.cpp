@@ -2,6 +2,8 @@
 
 #include "common/Numbers.h"
 #include "output/FailureReport.h"
+#include "output/PrintScaling.h"
+#include "ui/HelpDocument.h"
 #include "ui/ImageConvert.h"
 #include "ui/SpinField.h"
 #include "ui/TextField.h"
@@ -25,23 +27,24 @@ namespace {
 constexpr auto CloseRequest = static_cast<ControlId>(0);
 } // namespace
 
-Application::Application(Platform& platform, std::function<void()> endProgram)
-    : platform_(platform), endProgram_(std::move(endProgram)),
+Application::Application(Platform& platform, EndHandler endProgram)
+    : platform_(platform), endProgram_(std::move(endProgram)), swatchFactory_(CreateRasterImage),
       reporter_(platform, [this](const char* procedure,
                                  int line) { ReportCreationFailure(procedure, line); }),
-      renderer_(reporter_) {}
+      renderer_(reporter_), printScale_(InitialPrintScale) {}
 
 Application::~Application() {
     reporter_.SetWindows(nullptr);
 }
 
 void Application::Start() {
+    CELLWEAVE_MARK_LINE();
     // Before the windows: a font that cannot be loaded leaves Qt's default, as intended.
     const QFont controlFont(QStringLiteral("Arial"), 12, QFont::Bold);
 
     std::array<QImage, ColorCount> images;
     for (int i = 0; i < ColorCount; ++i) {
-        swatches_[i] = CreateRasterImage(SwatchSize, SwatchSize, 24);
+        swatches_[i] = swatchFactory_(SwatchSize, SwatchSize, 24);
         if (!swatches_[i]) {
             ReportCreationFailure("", __LINE__);
             return;
@@ -49,6 +52,7 @@ void Application::Start() {
         images[i] = ToQImage(*swatches_[i]);
     }
 
+    CELLWEAVE_MARK_LINE();
     windows_ = OpenWindows(controlFont, images);
     reporter_.SetWindows(windows_.get());
     for (QWidget* window :
@@ -98,6 +102,7 @@ void Application::BuildHandlers() {
     h[Id::NumberBackColorButton] = [this] { GetColor(ColorIndex::NumberBack); };
     h[Id::CreateButton] = [this] { Create(); };
     h[Id::PreviewButton] = [this] { ShowPreview(); };
+    h[Id::PrintButton] = [this] { PrintGrid(); };
     h[Id::SaveButton] = [this] { SaveData(); };
     h[Id::LoadButton] = [this] { LoadData(); };
     h[Id::DefaultButton] = [this] { SetDefaults(); };
@@ -132,6 +137,7 @@ void Application::Dispatch(ControlId id) {
     while (!pending_.empty() && !ended_) {
         const ControlId next = pending_.front();
         pending_.pop_front();
+        CELLWEAVE_MARK_LINE();
         handlers_[next]();
     }
     pending_.clear();
@@ -160,28 +166,32 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Application::ConfirmQuit() {
+    CELLWEAVE_MARK_LINE();
     if (platform_.ShowMessage("Exit", "Quit program?", MessageButtons::YesNo) ==
         MessageAnswer::Yes) {
-        EndProgram();
+        EndProgram(0);
     }
 }
 
-void Application::EndProgram() {
+void Application::EndProgram(int exitCode) {
     if (ended_) return;
     ended_ = true;
+    exitCode_ = exitCode;
     pending_.clear();
-    if (endProgram_) endProgram_();
+    if (endProgram_) endProgram_(exitCode);
 }
 
 void Application::ReportCreationFailure(const char* procedure, int line) {
     platform_.ShowMessage(ProgramFileName() + " Error", CreationFailureText(procedure, line),
                           MessageButtons::Ok);
-    EndProgram();
+    EndProgram(FailureExitCode);
 }
 
 void Application::OpenHelp() {
+    CELLWEAVE_MARK_LINE();
     // Nothing is reported when the document is missing or has no viewer.
-    platform_.OpenDocument(QDir::current().filePath(QStringLiteral("Help/Help.pdf")).toStdString());
+    const auto document = FindHelpDocument(QDir::currentPath().toStdString(), programFolder_);
+    if (document) platform_.OpenDocument(*document);
 }
 
 GridSettings Application::CurrentSettings() const {
@@ -205,12 +215,12 @@ int Application::RenderHexGrid() {
 }
 
 void Application::Create() {
-    // Saving and copying the new GridImage belong to the export step, which takes it from the
-    // renderer; without that step Create ends once the image is made.
-    RenderHexGrid();
+    CELLWEAVE_MARK_LINE();
+    if (RenderHexGrid() == 1 && !ended_) ExportGridImage();
 }
 
 void Application::ShowPreview() {
+    CELLWEAVE_MARK_LINE();
     AppWindows& w = *windows_;
     w.PreviewWindow->hide();
     w.MainWindow->activateWindow();

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -40,14 +41,25 @@ struct RememberedFontStyle {
 // Every control event goes through one table from control identity to handler.
 class Application : public QObject {
   public:
-    // endProgram is how the program ends after the quit question is answered Yes or after a
-    // failure report; the app passes one that leaves the event loop with exit code 0.
-    Application(Platform& platform, std::function<void()> endProgram);
+    // endProgram is how the program ends, with exit code 0 after the quit question is answered
+    // Yes and FailureExitCode after a failure report; the app passes one that leaves the event
+    // loop with that code.
+    using EndHandler = std::function<void(int exitCode)>;
+    Application(Platform& platform, EndHandler endProgram);
     ~Application() override;
 
     // Swatches, windows and the default settings; afterwards the event loop takes over.
     void Start();
     bool Ended() const { return ended_; }
+    int ExitCode() const { return exitCode_; }
+
+    // How the swatch images are made; tests replace it to see a creation failure reported.
+    using ImageFactory =
+        std::function<std::unique_ptr<RasterImage>(std::int64_t, std::int64_t, int)>;
+    void SetSwatchFactory(ImageFactory factory) { swatchFactory_ = std::move(factory); }
+    // Where the installed help document is looked for after the current folder: the folder of
+    // the program's executable.
+    void SetProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
 
     // The commands, as the controls run them.
     void SetDefaults();
@@ -57,6 +69,9 @@ class Application : public QObject {
     void SaveData();
     void LoadData();
     void Create();
+    void ExportGridImage();
+    void CopyImageToClipboard(const RasterImage& image);
+    void PrintGrid();
     void ShowPreview();
     void ConfirmQuit();
     void OpenHelp();
@@ -73,6 +88,7 @@ class Application : public QObject {
     const RasterImage* PreviewImage() const { return previewImage_.get(); }
     const std::shared_ptr<const FontHandle>& NumberFont() const { return numberFont_; }
     const RememberedFontStyle& RememberedStyle() const { return rememberedStyle_; }
+    float PrintScale() const { return printScale_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,7 +97,7 @@ class Application : public QObject {
     void BuildHandlers();
     void ConnectControls();
     void Dispatch(ControlId id);
-    void EndProgram();
+    void EndProgram(int exitCode);
     void ReportCreationFailure(const char* procedure, int line);
 
     void ApplyCenterMarkersRule();
@@ -99,7 +115,9 @@ class Application : public QObject {
     int RenderHexGrid();
 
     Platform& platform_;
-    std::function<void()> endProgram_;
+    EndHandler endProgram_;
+    ImageFactory swatchFactory_;
+    std::string programFolder_;
     WindowReporter reporter_;
     HexGridRenderer renderer_;
     GridSettings stored_;
@@ -108,11 +126,13 @@ class Application : public QObject {
     std::shared_ptr<const FontHandle> numberFont_;
     std::unique_ptr<RasterImage> previewImage_;
     RememberedFontStyle rememberedStyle_;
+    float printScale_;
 
     std::map<ControlId, std::function<void()>> handlers_;
     std::deque<ControlId> pending_;
     bool busy_ = false;
     bool ended_ = false;
+    int exitCode_ = 0;
 };
 
 } // namespace cellweave

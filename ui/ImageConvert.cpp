@@ -4,13 +4,23 @@
 
 namespace cellweave {
 
+namespace {
+
+QImage ToRgbaQImage(const RasterImage& image) {
+    // RasterImage rows are RGBA bytes on a little-endian machine, without padding
+    const QImage view(reinterpret_cast<const uchar*>(image.Pixels()), image.Width(), image.Height(),
+                      image.Width() * 4, QImage::Format_RGBA8888);
+    return view.copy();
+}
+
+} // namespace
+
 QImage ToQImage(const RasterImage& image) {
-    if (image.Depth() == 32) {
-        // RasterImage rows are RGBA bytes on a little-endian machine, without padding
-        const QImage view(reinterpret_cast<const uchar*>(image.Pixels()), image.Width(),
-                          image.Height(), image.Width() * 4, QImage::Format_RGBA8888);
-        return view.copy();
-    }
+    if (image.Depth() == 32) return ToRgbaQImage(image);
+    return ToOpaqueQImage(image);
+}
+
+QImage ToOpaqueQImage(const RasterImage& image) {
     QImage out(image.Width(), image.Height(), QImage::Format_RGB32);
     for (int y = 0; y < image.Height(); ++y) {
         const Colour* row = image.Row(y);

@@ -10,4 +10,8 @@ class RasterImage;
 // becomes an opaque RGB32 image; a 32-bit one keeps its (straight, not premultiplied) alpha.
 QImage ToQImage(const RasterImage& image);
 
+// Red, green and blue only, opaque: what paper gets. A transparent pixel prints as the channels
+// it holds, black for the transparent colour.
+QImage ToOpaqueQImage(const RasterImage& image);
+
 } // namespace cellweave

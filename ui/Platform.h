@@ -2,6 +2,7 @@
 
 #include "common/Colour.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,20 @@ struct SaveFileChoice {
     int Filter = 0;
 };
 
+// One print job on the printer chosen in the print dialog. Its page's pixels are the printer's
+// device pixels, with (0, 0) at the top-left corner of the printable area.
+class PrintJob {
+  public:
+    virtual ~PrintJob() = default;
+    // Starts the job under its document name and starts its one page.
+    virtual bool Begin(const std::string& documentName) = 0;
+    // Draws the image stretched into (0, 0, width, height) by pixel replication; false when the
+    // page cannot be drawn on. A size that is not positive draws nothing.
+    virtual bool DrawImage(const QImage& image, int width, int height) = 0;
+    // Ends the page and the job; a job that never began has nothing to end.
+    virtual void End() = 0;
+};
+
 // Everything the commands need from the desktop besides their own windows: the standard
 // dialogs, the clipboard, the printer and the system's document viewer. The app uses the Qt
 // implementation; tests answer from a script and see every call.
@@ -62,8 +77,8 @@ class Platform {
     virtual std::optional<Colour> ChooseColour(Colour initial) = 0;
     virtual std::optional<FontChoice> ChooseFont(const FontRequest& request) = 0;
     virtual std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) = 0;
-    // True when the user confirmed the print dialog.
-    virtual bool ChoosePrinter() = 0;
+    // The job on the printer the user confirmed in the print dialog, or nothing when cancelled.
+    virtual std::unique_ptr<PrintJob> ChoosePrinter() = 0;
     virtual bool SetClipboardImage(const QImage& image) = 0;
     virtual bool OpenDocument(const std::string& path) = 0;
 };

@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -92,6 +93,36 @@ class FontAndColourDialog : public QDialog {
     QFontDialog* fonts_;
     QLabel* sample_;
     Colour colour_;
+};
+
+class QtPrintJob : public PrintJob {
+  public:
+    explicit QtPrintJob(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {}
+    ~QtPrintJob() override { End(); }
+
+    bool Begin(const std::string& documentName) override {
+        printer_->setDocName(ToQ(documentName));
+        // QPainter starts the job and its first page together.
+        return painter_.begin(printer_.get());
+    }
+
+    bool DrawImage(const QImage& image, int width, int height) override {
+        if (!painter_.isActive()) return false;
+        if (width <= 0 || height <= 0 || image.isNull()) return true;
+        // Pixel replication: the printer gets the image once with the target rectangle, never an
+        // enlarged copy, which at printer resolution could take gigabytes.
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter_.drawImage(QRect(0, 0, width, height), image);
+        return true;
+    }
+
+    void End() override {
+        if (painter_.isActive()) painter_.end();
+    }
+
+  private:
+    std::unique_ptr<QPrinter> printer_;
+    QPainter painter_;
 };
 
 } // namespace
@@ -179,16 +210,19 @@ std::optional<SaveFileChoice> QtPlatform::ChooseSaveFile(const SaveFileRequest& 
                           static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
 }
 
-bool QtPlatform::ChoosePrinter() {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, parent_);
-    return dialog.exec() == QDialog::Accepted;
+std::unique_ptr<PrintJob> QtPlatform::ChoosePrinter() {
+    // Device pixels of the printer itself, so that a factor of 1 prints one dot per pixel.
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), parent_);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    return std::make_unique<QtPrintJob>(std::move(printer));
 }
 
 bool QtPlatform::SetClipboardImage(const QImage& image) {
     QClipboard* clipboard = QApplication::clipboard();
     if (clipboard == nullptr) return false;
-    clipboard->setImage(image);
+    // ARGB32 keeps the alpha channel; Qt offers the image as PNG and as the bitmap formats.
+    clipboard->setImage(image.convertToFormat(QImage::Format_ARGB32));
     return true;
 }
 

@@ -20,7 +20,7 @@ class QtPlatform : public Platform {
     std::optional<Colour> ChooseColour(Colour initial) override;
     std::optional<FontChoice> ChooseFont(const FontRequest& request) override;
     std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
-    bool ChoosePrinter() override;
+    std::unique_ptr<PrintJob> ChoosePrinter() override;
     bool SetClipboardImage(const QImage& image) override;
     bool OpenDocument(const std::string& path) override;
 

@@ -98,10 +98,18 @@ class MainWindowTest : public QObject {
     std::unique_ptr<ScriptedPlatform> platform_;
     std::unique_ptr<Application> app_;
     int ends_ = 0;
+    int exitCode_ = -1;
 
     AppWindows& W() { return app_->Windows(); }
     QWidget* Control(ControlId id) { return W().ById.at(id); }
     QString SettingsPath() const { return folder_->filePath(QStringLiteral("VKZ.dat")); }
+
+    // Create, with the save-file chooser cancelled and the clipboard question answered No.
+    void CreateWithoutSaving() {
+        platform_->SaveFileAnswers.push_back(std::nullopt);
+        platform_->MessageAnswers.push_back(MessageAnswer::No);
+        W().CreateButton->click();
+    }
 
   private slots:
     void init() {
@@ -111,7 +119,10 @@ class MainWindowTest : public QObject {
         QDir::setCurrent(folder_->path());
         platform_ = std::make_unique<ScriptedPlatform>();
         ends_ = 0;
-        app_ = std::make_unique<Application>(*platform_, [this] { ++ends_; });
+        app_ = std::make_unique<Application>(*platform_, [this](int code) {
+            ++ends_;
+            exitCode_ = code;
+        });
         app_->Start();
         QVERIFY(!app_->Ended());
     }
@@ -502,11 +513,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  QColor(255, 0, 0));
         // the disagreement renders as the stored value says: a horizontal grid is wider than high
-        W().CreateButton->click();
+        CreateWithoutSaving();
         QVERIFY(app_->GridImage() != nullptr);
         const int horizontalWidth = app_->GridImage()->Width();
         W().VerticalOption->click();
-        W().CreateButton->click();
+        CreateWithoutSaving();
         QVERIFY(app_->GridImage()->Width() != horizontalWidth);
     }
 
@@ -684,7 +695,7 @@ class MainWindowTest : public QObject {
         // a larger grid by Create: the preview keeps the older grid under the new size
         Type(W().HexesPerRowSpin->Editor(), "30");
         Type(W().HexesPerColumnSpin->Editor(), "20");
-        W().CreateButton->click();
+        CreateWithoutSaving();
         QVERIFY(app_->GridImage()->Width() > 780 && app_->GridImage()->Height() > 580);
         QVERIFY(W().StatusField->text() != size);
         QCOMPARE(W().PreviewWindow->windowTitle(),
@@ -713,7 +724,7 @@ class MainWindowTest : public QObject {
         sampler.start();
         QElapsedTimer clock;
         clock.start();
-        W().CreateButton->click();
+        CreateWithoutSaving();
         sampler.stop();
         qInfo("rendering took %lld ms, %zu samples", clock.elapsed(), seen.size());
         QVERIFY(!W().ProgressWindow->isVisible());
@@ -744,14 +755,6 @@ class MainWindowTest : public QObject {
         W().ExitButton->click();
         QCOMPARE(ends_, 1);
         QVERIFY(app_->Ended());
-    }
-
-    void helpHandsTheDocumentToTheSystem() {
-        W().HelpButton->click();
-        QCOMPARE(platform_->OpenedDocuments.size(), std::size_t{1});
-        QCOMPARE(QString::fromStdString(platform_->OpenedDocuments[0]),
-                 QDir::current().filePath(QStringLiteral("Help/Help.pdf")));
-        QVERIFY(platform_->Messages.empty());
     }
 };
 

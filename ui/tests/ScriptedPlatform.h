@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace cellweave {
 // test sees it instead of hanging on a dialog.
 class ScriptedPlatform : public Platform {
   public:
+    // What a print job was asked to do, in order: "begin Hex Grid", "draw 101x80 at 252x200",
+    // "end".
+    struct PrintLog {
+        std::vector<std::string> Steps;
+        QImage Drawn;
+        bool BeginWorks = true;
+        bool DrawWorks = true;
+    };
+
     struct Message {
         std::string Title;
         std::string Text;
@@ -24,11 +34,23 @@ class ScriptedPlatform : public Platform {
     std::deque<MessageAnswer> MessageAnswers;
     std::deque<std::optional<Colour>> ColourAnswers;
     std::deque<std::optional<FontChoice>> FontAnswers;
+    std::deque<std::optional<std::string>> TextAnswers;
+    std::deque<std::optional<SaveFileChoice>> SaveFileAnswers;
+    std::deque<bool> PrinterAnswers; // true: the print dialog is confirmed
+    PrintLog Printing;
+    // Where SetClipboardImage hands the image on (a real clipboard), when set.
+    Platform* Clipboard = nullptr;
 
     std::vector<Message> Messages;
     std::vector<Colour> ColourRequests;
     std::vector<FontRequest> FontRequests;
     std::vector<std::string> OpenedDocuments;
+    struct TextRequest {
+        std::string Title, Prompt, Initial;
+    };
+    std::vector<TextRequest> TextRequests;
+    std::vector<SaveFileRequest> SaveFileRequests;
+    std::vector<QImage> ClipboardImages;
     int Unscripted = 0;
 
     MessageAnswer ShowMessage(const std::string& title, const std::string& text,
@@ -43,10 +65,10 @@ class ScriptedPlatform : public Platform {
         MessageAnswers.pop_front();
         return answer;
     }
-    std::optional<std::string> AskText(const std::string&, const std::string&,
-                                       const std::string&) override {
-        ++Unscripted;
-        return std::nullopt;
+    std::optional<std::string> AskText(const std::string& title, const std::string& prompt,
+                                       const std::string& initial) override {
+        TextRequests.push_back({title, prompt, initial});
+        return Next(TextAnswers);
     }
     std::optional<Colour> ChooseColour(Colour initial) override {
         ColourRequests.push_back(initial);
@@ -56,17 +78,24 @@ class ScriptedPlatform : public Platform {
         FontRequests.push_back(request);
         return Next(FontAnswers);
     }
-    std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest&) override {
-        ++Unscripted;
-        return std::nullopt;
+    std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override {
+        SaveFileRequests.push_back(request);
+        return Next(SaveFileAnswers);
     }
-    bool ChoosePrinter() override {
-        ++Unscripted;
-        return false;
+    std::unique_ptr<PrintJob> ChoosePrinter() override {
+        Printing.Steps.push_back("dialog");
+        if (PrinterAnswers.empty()) {
+            ++Unscripted;
+            return nullptr;
+        }
+        const bool confirmed = PrinterAnswers.front();
+        PrinterAnswers.pop_front();
+        if (!confirmed) return nullptr;
+        return std::make_unique<ScriptedJob>(Printing);
     }
-    bool SetClipboardImage(const QImage&) override {
-        ++Unscripted;
-        return false;
+    bool SetClipboardImage(const QImage& image) override {
+        ClipboardImages.push_back(image);
+        return Clipboard != nullptr ? Clipboard->SetClipboardImage(image) : true;
     }
     bool OpenDocument(const std::string& path) override {
         OpenedDocuments.push_back(path);
@@ -74,6 +103,26 @@ class ScriptedPlatform : public Platform {
     }
 
   private:
+    class ScriptedJob : public PrintJob {
+      public:
+        explicit ScriptedJob(PrintLog& log) : log_(log) {}
+        bool Begin(const std::string& name) override {
+            log_.Steps.push_back("begin " + name);
+            return log_.BeginWorks;
+        }
+        bool DrawImage(const QImage& image, int width, int height) override {
+            log_.Steps.push_back("draw " + std::to_string(image.width()) + "x" +
+                                 std::to_string(image.height()) + " at " + std::to_string(width) +
+                                 "x" + std::to_string(height));
+            log_.Drawn = image;
+            return log_.DrawWorks;
+        }
+        void End() override { log_.Steps.push_back("end"); }
+
+      private:
+        PrintLog& log_;
+    };
+
     template <class T> std::optional<T> Next(std::deque<std::optional<T>>& answers) {
         if (answers.empty()) {
             ++Unscripted;

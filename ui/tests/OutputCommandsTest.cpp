@@ -1,0 +1,388 @@
+// Export, clipboard hand-over, printing and help, with every dialog answered from a script.
+#include "canvas/RasterImage.h"
+#include "output/PrintScaling.h"
+#include "ui/Application.h"
+#include "ui/ImageConvert.h"
+#include "ui/SpinField.h"
+#include "ui/tests/ScriptedPlatform.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace cellweave;
+
+Q_DECLARE_METATYPE(std::vector<std::optional<std::string>>)
+Q_DECLARE_METATYPE(std::vector<MessageAnswer>)
+
+namespace {
+
+void Type(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+QByteArray Head(const QString& path, int bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(bytes);
+}
+
+// Every pixel as the file decodes, against the grid; BMP readers do not agree on the alpha of a
+// 32-bit BMP without masks, so there only red, green and blue are compared.
+bool SamePixels(const QImage& decoded, const RasterImage& grid, bool withAlpha) {
+    if (decoded.width() != grid.Width() || decoded.height() != grid.Height()) return false;
+    const QImage expected = ToQImage(grid).convertToFormat(QImage::Format_ARGB32);
+    const QImage got = decoded.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb a = expected.pixel(x, y);
+            const QRgb b = got.pixel(x, y);
+            if (withAlpha ? a != b : (a & 0xFFFFFFu) != (b & 0xFFFFFFu)) return false;
+        }
+    }
+    return true;
+}
+
+// Keeps RLIMIT_FSIZE low while it lives, so that every file write beyond a few bytes fails
+// with EFBIG instead of the signal that would end the test.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit low = old_;
+        low.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &low);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+class OutputCommandsTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString oldFolder_;
+    std::unique_ptr<ScriptedPlatform> platform_;
+    std::unique_ptr<Application> app_;
+
+    AppWindows& W() { return app_->Windows(); }
+    QString InFolder(const QString& name) const { return folder_->filePath(name); }
+
+    // A small grid, quick to render, with the default transparent background.
+    void MakeSmallGrid() {
+        Type(W().HexesPerRowSpin->Editor(), "3");
+        Type(W().HexesPerColumnSpin->Editor(), "2");
+    }
+
+    void CheckClipboardQuestion(std::size_t index) {
+        QVERIFY(platform_->Messages.size() > index);
+        const auto& question = platform_->Messages[index];
+        QCOMPARE(question.Title, std::string("Save Image"));
+        QCOMPARE(question.Text, std::string("Copy image to Clipboard?"));
+        QVERIFY(question.Buttons == MessageButtons::YesNo);
+    }
+
+  private slots:
+    void init() {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        oldFolder_ = QDir::currentPath();
+        QDir::setCurrent(folder_->path());
+        platform_ = std::make_unique<ScriptedPlatform>();
+        app_ = std::make_unique<Application>(*platform_, [](int) {});
+        app_->Start();
+        QVERIFY(!app_->Ended());
+        MakeSmallGrid();
+    }
+
+    void cleanup() {
+        app_.reset();
+        QCOMPARE(platform_->Unscripted, 0);
+        platform_.reset();
+        QDir::setCurrent(oldFolder_);
+        folder_.reset();
+    }
+
+    void exportWritesTheFormatOfTheChosenFilter_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("png, no extension") << 0 << "grid"
+                                           << "grid.png";
+        QTest::addRow("png, typed .bmp") << 0 << "grid.bmp"
+                                         << "grid.png";
+        QTest::addRow("png, two dots") << 0 << "grid.old.png"
+                                       << "grid.png";
+        QTest::addRow("bitmap, typed .png") << 1 << "grid.png"
+                                            << "grid.bmp";
+    }
+
+    void exportWritesTheFormatOfTheChosenFilter() {
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{InFolder(typed).toStdString(), filter});
+        platform_->MessageAnswers.push_back(MessageAnswer::No);
+        W().CreateButton->click();
+
+        QCOMPARE(platform_->SaveFileRequests.size(), std::size_t{1});
+        const SaveFileRequest& request = platform_->SaveFileRequests[0];
+        QCOMPARE(request.Title, std::string("Save Image"));
+        QCOMPARE(request.Filters, (std::vector<std::string>{"png file (*.png)", "bitmap (*.bmp)"}));
+        QCOMPARE(request.InitialFilter, 0);
+        QCOMPARE(QString::fromStdString(request.InitialPath), QDir::homePath());
+
+        const QString path = InFolder(written);
+        QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{written});
+        const bool bitmap = filter == 1;
+        QCOMPARE(Head(path, 2), bitmap ? QByteArray("BM") : QByteArray("\x89P"));
+        const QImage decoded(path, bitmap ? "BMP" : "PNG");
+        QVERIFY(SamePixels(decoded, *app_->GridImage(), !bitmap));
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Image file saved as: ") + path);
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        CheckClipboardQuestion(0);
+        QVERIFY(platform_->ClipboardImages.empty());
+    }
+
+    void cancelledExportStillOffersTheClipboard() {
+        platform_->SaveFileAnswers.push_back(std::nullopt);
+        platform_->MessageAnswers.push_back(MessageAnswer::Yes);
+        W().CreateButton->click();
+        // the size text of the rendering is the status; the cancelled save leaves it
+        QVERIFY(W().StatusField->text().startsWith(QStringLiteral("Image size")));
+        QVERIFY(QDir(folder_->path()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        CheckClipboardQuestion(0);
+
+        // the clipboard gets the grid with its alpha: the background is transparent
+        QCOMPARE(platform_->ClipboardImages.size(), std::size_t{1});
+        const QImage copied = platform_->ClipboardImages[0];
+        QVERIFY(copied.hasAlphaChannel());
+        QVERIFY(SamePixels(copied, *app_->GridImage(), true));
+        QCOMPARE(qAlpha(copied.pixel(0, 0)), 0);
+    }
+
+    void failedExportShowsTheReasonAndKeepsTheOldFile_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("limitFileSize");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("folder is a file") << "afile/grid" << false << "Not a directory";
+        QTest::addRow("file size limit") << "grid" << true << "File too large";
+    }
+
+    void failedExportShowsTheReasonAndKeepsTheOldFile() {
+        QFETCH(QString, typed);
+        QFETCH(bool, limitFileSize);
+        QFETCH(QString, reason);
+        for (const char* name : {"afile", "grid.png"}) {
+            QFile old(InFolder(name));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old contents");
+        }
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{InFolder(typed).toStdString(), 0});
+        platform_->MessageAnswers.push_back(MessageAnswer::No);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (limitFileSize) limit = std::make_unique<FileSizeLimit>(64);
+            W().CreateButton->click();
+        }
+        const QString path = InFolder(typed + ".png");
+        QCOMPARE(platform_->Messages.size(), std::size_t{2});
+        const auto& error = platform_->Messages[0];
+        QCOMPARE(error.Title, std::string("Error"));
+        QVERIFY(error.Buttons == MessageButtons::Ok);
+        const QString text = QString::fromStdString(error.Text);
+        QVERIFY2(text.contains(path) && text.contains(reason), qPrintable(text));
+        CheckClipboardQuestion(1);
+        QVERIFY(W().StatusField->text().startsWith(QStringLiteral("Image size")));
+        QCOMPARE(Head(InFolder("grid.png"), 100), QByteArray("old contents"));
+        QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), (QStringList{"afile", "grid.png"}));
+    }
+
+    // Each row is one Print: the answers typed into the input box (nothing: cancelled), the
+    // answers to the error question, the presets the box showed, and the outcome.
+    void printReadsTheFactorAsTheTableSays_data() {
+        using Answers = std::vector<std::optional<std::string>>;
+        using Questions = std::vector<MessageAnswer>;
+        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<Questions>("questions");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<float>("scale");
+        const auto Yes = MessageAnswer::Yes;
+        const auto No = MessageAnswer::No;
+        const auto Cancel = MessageAnswer::Cancel;
+        QTest::addRow("2.5") << Answers{"2.5"} << Questions{} << 1 << true << 2.5f;
+        QTest::addRow("0, No") << Answers{"0"} << Questions{No} << 1 << false << 6.0f;
+        QTest::addRow("-1, Cancel") << Answers{"-1"} << Questions{Cancel} << 1 << false << 6.0f;
+        QTest::addRow("abc, Yes, 3") << Answers{"abc", "3"} << Questions{Yes} << 2 << true << 3.0f;
+        QTest::addRow("empty, No") << Answers{""} << Questions{No} << 1 << false << 6.0f;
+        QTest::addRow("cancelled, Yes, cancelled, No")
+            << Answers{std::nullopt, std::nullopt} << Questions{Yes, No} << 2 << false << 6.0f;
+        QTest::addRow("1.5x") << Answers{"1.5x"} << Questions{} << 1 << true << 1.5f;
+        QTest::addRow("3,5") << Answers{"3,5"} << Questions{} << 1 << true << 3.0f;
+        QTest::addRow("inf, nan, No")
+            << Answers{"inf", "nan"} << Questions{Yes, No} << 2 << false << 6.0f;
+    }
+
+    void printReadsTheFactorAsTheTableSays() {
+        QFETCH(std::vector<std::optional<std::string>>, answers);
+        QFETCH(std::vector<MessageAnswer>, questions);
+        QFETCH(int, asked);
+        QFETCH(bool, printed);
+        QFETCH(float, scale);
+        for (const auto& a : answers) platform_->TextAnswers.push_back(a);
+        for (MessageAnswer q : questions) platform_->MessageAnswers.push_back(q);
+        if (printed) platform_->PrinterAnswers.push_back(true);
+        W().PrintButton->click();
+
+        QCOMPARE(platform_->TextRequests.size(), std::size_t(asked));
+        for (const auto& request : platform_->TextRequests) {
+            QCOMPARE(request.Title, std::string("Scaling"));
+            QCOMPARE(request.Prompt,
+                     std::string("Enter scaling factor to increase image size by: "));
+            QCOMPARE(request.Initial, std::string("6.00"));
+        }
+        QCOMPARE(platform_->Messages.size(), questions.size());
+        for (const auto& message : platform_->Messages) {
+            QCOMPARE(message.Title, std::string("Error"));
+            QCOMPARE(message.Text, std::string("Incorrect scaling factor; try again?"));
+            QVERIFY(message.Buttons == MessageButtons::YesNoCancel);
+        }
+        QCOMPARE(app_->PrintScale(), scale);
+        QCOMPARE(platform_->Printing.Steps.empty(), !printed);
+        if (printed) {
+            const RasterImage& grid = *app_->GridImage();
+            const auto size = [&](int pixels) {
+                return std::to_string(PrintedSize(pixels, scale));
+            };
+            const std::string draw = "draw " + std::to_string(grid.Width()) + "x" +
+                                     std::to_string(grid.Height()) + " at " + size(grid.Width()) +
+                                     "x" + size(grid.Height());
+            QCOMPARE(platform_->Printing.Steps,
+                     (std::vector<std::string>{"dialog", "begin Hex Grid", draw, "end"}));
+        }
+    }
+
+    void printPresetsTheLastAcceptedFactor() {
+        platform_->TextAnswers = {std::string("2.5"), std::string("0")};
+        platform_->PrinterAnswers = {false};
+        platform_->MessageAnswers = {MessageAnswer::No};
+        W().PrintButton->click();
+        // the print dialog was cancelled, the factor stays
+        QCOMPARE(platform_->Printing.Steps, std::vector<std::string>{"dialog"});
+        QCOMPARE(app_->PrintScale(), 2.5f);
+        W().PrintButton->click();
+        QCOMPARE(platform_->TextRequests.size(), std::size_t{2});
+        QCOMPARE(platform_->TextRequests[0].Initial, std::string("6.00"));
+        QCOMPARE(platform_->TextRequests[1].Initial, std::string("2.50"));
+        QCOMPARE(app_->PrintScale(), 2.5f);
+    }
+
+    // A 101-pixel-wide grid at 2.5 is 252 printer pixels wide (252.5 to even); the page gets a
+    // fresh rendering of the settings as they are now, opaque.
+    void printDrawsAFreshGridEnlarged() {
+        Type(W().HexSideSpin->Editor(), "8");
+        Type(W().HexesPerRowSpin->Editor(), "8");
+        W().NumberingCheck->setChecked(false);
+        platform_->TextAnswers = {std::string("2.5")};
+        platform_->PrinterAnswers = {true};
+        W().PrintButton->click();
+        const RasterImage& grid = *app_->GridImage();
+        QCOMPARE(grid.Width(), 101);
+        const std::string height = std::to_string(PrintedSize(grid.Height(), 2.5f));
+        QCOMPARE(platform_->Printing.Steps,
+                 (std::vector<std::string>{
+                     "dialog", "begin Hex Grid",
+                     "draw 101x" + std::to_string(grid.Height()) + " at 252x" + height, "end"}));
+        const QImage& drawn = platform_->Printing.Drawn;
+        QVERIFY(!drawn.hasAlphaChannel());
+        QCOMPARE(drawn, ToOpaqueQImage(grid));
+        // transparent background: the channels of the transparent colour, black
+        QCOMPARE(drawn.pixel(0, 0), qRgb(0, 0, 0));
+    }
+
+    void printerNotReady_data() {
+        QTest::addColumn<bool>("beginWorks");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addRow("job cannot start") << false << QStringList{"dialog", "begin Hex Grid"};
+        QTest::addRow("page cannot be drawn on")
+            << true << QStringList{"dialog", "begin Hex Grid", "draw", "end"};
+    }
+
+    void printerNotReady() {
+        QFETCH(bool, beginWorks);
+        QFETCH(QStringList, steps);
+        platform_->TextAnswers = {std::string("1")};
+        platform_->PrinterAnswers = {true};
+        platform_->Printing.BeginWorks = beginWorks;
+        platform_->Printing.DrawWorks = false;
+        W().PrintButton->click();
+        QStringList got;
+        for (const auto& step : platform_->Printing.Steps)
+            got << QString::fromStdString(step).section(' ', 0, step.starts_with("begin") ? 2 : 0);
+        QCOMPARE(got, steps);
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
+        QCOMPARE(platform_->Messages[0].Text, std::string("Printer not ready!"));
+        QVERIFY(platform_->Messages[0].Buttons == MessageButtons::Ok);
+    }
+
+    // Where Help looks, in order; a missing document does nothing visible.
+    void helpFindsTheDocument_data() {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("opened");
+        const QString work = "work/Help/Help.pdf";
+        const QString installed = "prefix/share/cellweave/Help/Help.pdf";
+        const QString built = "prefix/Help/Help.pdf";
+        QTest::addRow("working folder first") << QStringList{work, installed, built} << work;
+        QTest::addRow("installed") << QStringList{installed, built} << installed;
+        QTest::addRow("build tree") << QStringList{built} << built;
+        QTest::addRow("none") << QStringList{} << QString();
+    }
+
+    void helpFindsTheDocument() {
+        QFETCH(QStringList, present);
+        QFETCH(QString, opened);
+        QDir root(folder_->path());
+        QVERIFY(root.mkpath("work") && root.mkpath("prefix/bin"));
+        for (const QString& file : present) {
+            QVERIFY(root.mkpath(QFileInfo(file).path()));
+            QFile pdf(root.filePath(file));
+            QVERIFY(pdf.open(QIODevice::WriteOnly));
+        }
+        QDir::setCurrent(root.filePath("work"));
+        app_->SetProgramFolder(root.filePath("prefix/bin").toStdString());
+        W().HelpButton->click();
+        if (opened.isEmpty()) {
+            QVERIFY(platform_->OpenedDocuments.empty());
+        } else {
+            QCOMPARE(platform_->OpenedDocuments.size(), std::size_t{1});
+            QCOMPARE(QString::fromStdString(platform_->OpenedDocuments[0]), root.filePath(opened));
+        }
+        QVERIFY(platform_->Messages.empty());
+    }
+};
+
+QTEST_MAIN(OutputCommandsTest)
+#include "OutputCommandsTest.moc"
