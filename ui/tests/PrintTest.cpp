@@ -1,0 +1,197 @@
+// Print on a real printer: the program's own dialogs answered by a timer, the page read back
+// from the PDF that the CUPS PDF printer writes. PrintTest.sh sets the printer up and names the
+// folder the PDFs appear in (CELLWEAVE_PDF_FOLDER).
+#include "canvas/RasterImage.h"
+#include "output/PrintScaling.h"
+#include "settings/SettingsFile.h"
+#include "ui/Application.h"
+#include "ui/QtPlatform.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace cellweave;
+
+namespace {
+
+bool Dark(QRgb c) {
+    return qGray(c) < 128;
+}
+
+} // namespace
+
+class PrintTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void gridIsPrintedEnlargedOnOnePage() {
+        const QString pdfFolder = qEnvironmentVariable("CELLWEAVE_PDF_FOLDER");
+        QVERIFY2(!pdfFolder.isEmpty(), "run through PrintTest.sh");
+        QTemporaryDir folder;
+        QDir::setCurrent(folder.path());
+
+        // A white background, so that the page shows the lines; no numbers.
+        GridSettings settings = DefaultSettings;
+        settings.HexSide = 20;
+        settings.HexesPerRow = 6;
+        settings.HexesPerColumn = 4;
+        settings.LineThickness = 2;
+        settings.Numbering = false;
+        settings.Color(ColorIndex::Background) = MakeColour(255, 255, 255);
+        QVERIFY(SaveSettingsFile(*DefaultSettingsPath(), MakeSettingsFile(settings)));
+
+        QtPlatform platform;
+        Application app(platform, [](int) {});
+        app.Start();
+        QVERIFY(!app.Ended());
+        platform.SetParent(app.Windows().MainWindow);
+        app.Windows().LoadButton->click();
+
+        // Answers the input box with 2.5 and confirms the print dialog on the default printer;
+        // anything else, or a dialog still open at the deadline, is closed and noted.
+        QStringList seen;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer driver;
+        driver.setInterval(10);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+                seen << "input " + input->windowTitle() + " " + input->textValue();
+                input->setTextValue(QStringLiteral("2.5"));
+                input->accept();
+            } else if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
+                seen << "print dialog";
+                static_cast<QDialog*>(print)->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen << "message " + box->text();
+                box->reject();
+            } else if (clock.elapsed() > 20000) {
+                seen << "stuck " + modal->windowTitle();
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        driver.start();
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        app.Windows().PrintButton->click();
+        driver.stop();
+        QCOMPARE(seen, (QStringList{"input Scaling 6.00", "print dialog"}));
+        QCOMPARE(app.PrintScale(), 2.5f);
+
+        // The PDF appears when CUPS has passed the job on.
+        QFileInfo pdf;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QFileInfo& f :
+                     QDir(pdfFolder).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time)) {
+                    if (f.lastModified() >= started && f.size() > 0) {
+                        pdf = f;
+                        return true;
+                    }
+                }
+                return false;
+            }(),
+            30000);
+        QTest::qWait(500); // let the writer finish the file
+
+        QProcess pdfinfo;
+        pdfinfo.start("pdfinfo", {pdf.absoluteFilePath()});
+        QVERIFY(pdfinfo.waitForFinished(30000));
+        const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+        QVERIFY2(info.contains(QRegularExpression("Pages: +1\n")), qPrintable(info));
+        // the job's name, which cups-pdf writes in parentheses
+        QVERIFY2(info.contains(QRegularExpression(R"(Title: +\(?Hex Grid\)?\n)")),
+                 qPrintable(info));
+
+        // The top-left of the page at the printer's own resolution: one page pixel per printer
+        // pixel.
+        QPrinter printer(QPrinter::HighResolution);
+        const int dpi = printer.resolution();
+        QProcess pdftoppm;
+        const QString pagePrefix = folder.filePath("page");
+        pdftoppm.start("pdftoppm",
+                       {"-r", QString::number(dpi), "-x", "0", "-y", "0", "-W", "1500", "-H",
+                        "1500", "-png", "-singlefile", pdf.absoluteFilePath(), pagePrefix});
+        QVERIFY(pdftoppm.waitForFinished(30000));
+        QCOMPARE(pdftoppm.exitCode(), 0);
+        const QImage page(pagePrefix + ".png");
+        QVERIFY(!page.isNull());
+
+        // The dark pixels' bounding box is the grid, enlarged by 2.5.
+        QRect box;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                if (Dark(page.pixel(x, y))) box |= QRect(x, y, 1, 1);
+            }
+        }
+        const RasterImage& grid = *app.GridImage();
+        const auto expectedWidth = PrintedSize(grid.Width(), 2.5f);
+        const auto expectedHeight = PrintedSize(grid.Height(), 2.5f);
+        qInfo("grid %dx%d, printer %d dpi, grid on the page %dx%d at %d,%d (expected %lldx%lld)",
+              grid.Width(), grid.Height(), dpi, box.width(), box.height(), box.x(), box.y(),
+              static_cast<long long>(expectedWidth), static_cast<long long>(expectedHeight));
+        // The page's origin lies between device pixels after the PDF round trip, so an edge may
+        // touch one more pixel; a factor of 2.4 or 2.6 would be 20 pixels off.
+        QVERIFY(std::abs(box.width() - expectedWidth) <= 2);
+        QVERIFY(std::abs(box.height() - expectedHeight) <= 2);
+
+        // Each grid pixel clearly dark or light, looked up at the centre of its block on the page;
+        // the anti-aliased ones in between prove nothing.
+        const auto greyAt = [&](int gx, int gy) {
+            const Colour c = grid.Row(gy)[gx];
+            return qGray(qRgb(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)),
+                              static_cast<int>(BlueOf(c))));
+        };
+        // where the grid's own dark pixels start: the page's box starts there too
+        QRect gridBox;
+        for (int gy = 0; gy < grid.Height(); ++gy) {
+            for (int gx = 0; gx < grid.Width(); ++gx) {
+                if (greyAt(gx, gy) < 128) gridBox |= QRect(gx, gy, 1, 1);
+            }
+        }
+        const double originX = box.x() - gridBox.x() * 2.5;
+        const double originY = box.y() - gridBox.y() * 2.5;
+        // Counted apart, so that an empty box cannot pass on the light pixels alone.
+        int dark = 0, darkAgree = 0, light = 0, lightAgree = 0;
+        for (int gy = 0; gy < grid.Height(); ++gy) {
+            for (int gx = 0; gx < grid.Width(); ++gx) {
+                const int grey = greyAt(gx, gy);
+                if (grey > 64 && grey < 192) continue;
+                const QPoint at(static_cast<int>(originX + (gx + 0.5) * 2.5),
+                                static_cast<int>(originY + (gy + 0.5) * 2.5));
+                const bool pageDark = Dark(page.pixel(at));
+                if (grey < 128) {
+                    ++dark;
+                    darkAgree += pageDark;
+                } else {
+                    ++light;
+                    lightAgree += !pageDark;
+                }
+            }
+        }
+        qInfo("dark pixels: %d of %d dark on the page; light pixels: %d of %d light", darkAgree,
+              dark, lightAgree, light);
+        // The PDF printer resamples images to 300 ppi, so the page is the grid only up to that
+        // resampling, not pixel for pixel.
+        QVERIFY(dark > 1000 && light > 1000);
+        QVERIFY(darkAgree > dark * 3 / 4);
+        QVERIFY(lightAgree > light * 95 / 100);
+    }
+};
+
+QTEST_MAIN(PrintTest)
+#include "PrintTest.moc"
