@@ -4,6 +4,7 @@
 
 #include "canvas/Canvas.h"
 #include "common/Numbers.h"
+#include "output/FailureReport.h"
 #include "settings/SettingsFile.h"
 #include "ui/ImageConvert.h"
 #include "ui/SpinField.h"
@@ -123,6 +124,7 @@ bool Application::CreateNumberFont() {
 }
 
 void Application::DrawBoxes() {
+    CELLWEAVE_MARK_LINE();
     const GridSettings& s = stored_;
     if (!PaintSwatch(ColorIndex::Line, s.LineColor(), false, "DrawBoxes")) return;
     const bool bgClear = s.BackgroundColor() == Transparent;
@@ -139,6 +141,7 @@ void Application::DrawBoxes() {
 }
 
 void Application::GetColor(ColorIndex index) {
+    CELLWEAVE_MARK_LINE();
     // Transparent has the channels of black, which the chooser opens with.
     const auto chosen = platform_.ChooseColour(stored_.Color(index) | MakeColour(0, 0, 0, 255));
     if (!chosen) return;
@@ -150,6 +153,7 @@ void Application::GetColor(ColorIndex index) {
 }
 
 void Application::GetFont() {
+    CELLWEAVE_MARK_LINE();
     FontRequest request;
     request.Face = "Arial Narrow";
     request.SizePoints = 8;
@@ -193,6 +197,7 @@ void Application::GetFont() {
 }
 
 void Application::SetDefaults() {
+    CELLWEAVE_MARK_LINE();
     AppWindows& w = *windows_;
     const GridSettings& d = DefaultSettings;
 
@@ -243,6 +248,7 @@ void Application::SetDefaults() {
 }
 
 void Application::SaveData() {
+    CELLWEAVE_MARK_LINE();
     const AppWindows& w = *windows_;
     SettingsFile file;
     StoredSettings& s = file.Stored;
@@ -289,6 +295,7 @@ void Application::SaveData() {
 }
 
 void Application::LoadData() {
+    CELLWEAVE_MARK_LINE();
     const auto path = DefaultSettingsPath();
     Result<SettingsFile> loaded =
         path ? LoadSettingsFile(*path) : Result<SettingsFile>::Failure(path.Error());
