@@ -12,7 +12,7 @@ packages=(
   xvfb xauth
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(imagemagick x11-utils xclip xdotool poppler-utils xdg-utils)
+  packages+=(imagemagick x11-utils xclip xdotool poppler-utils xdg-utils cups printer-driver-cups-pdf)
 fi
 
 missing=()
