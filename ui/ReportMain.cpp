@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
