@@ -25,7 +25,7 @@ struct Case {
     GridSettings settings;
 };
 
-Case MakeCases(int index) {
+Case MakeCase(int index) {
     GridSettings s = DefaultSettings;
     switch (index) {
     case 0:
@@ -62,7 +62,7 @@ double FreshFillMilliseconds(std::size_t bytes) {
 }
 
 void RunCase(int index) {
-    const Case c = MakeCases(index);
+    const Case c = MakeCase(index);
     const GridSettings& s = c.settings;
     auto font = FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, 96);
     std::shared_ptr<const FontHandle> numberFont = font ? *font : nullptr;

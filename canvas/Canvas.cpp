@@ -41,8 +41,7 @@ Colour TextCellColour(unsigned c, Colour front, Colour back, bool hasAlpha) {
                       mix(BlueOf(front), BlueOf(back)), denominator / 255);
 }
 
-} // namespace
-
+// "Over" compositing of colour onto pixel with the exact integer formulas of the Blend mode.
 Colour BlendOver(Colour pixel, Colour colour) {
     const unsigned as = AlphaOf(colour);
     if (as == 0) return pixel;
@@ -63,6 +62,8 @@ Colour BlendOver(Colour pixel, Colour colour) {
     return MakeColour(mix(RedOf(colour), RedOf(pixel)), mix(GreenOf(colour), GreenOf(pixel)),
                       mix(BlueOf(colour), BlueOf(pixel)), denominator / 255);
 }
+
+} // namespace
 
 bool Canvas::BeginDrawing(RasterImage* image) {
     if (image == nullptr) return false;

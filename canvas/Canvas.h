@@ -30,7 +30,6 @@ class Canvas {
     // starts in Replace, a 32-bit one in Blend.
     bool BeginDrawing(RasterImage* image);
     void EndDrawing();
-    bool IsOpen() const { return image_ != nullptr; }
 
     // Stores only rows top .. bottom - 1 from now on (cut to the image).
     void RestrictRows(int top, int bottom);
@@ -72,8 +71,5 @@ class Canvas {
     Colour cellBack_ = 0;
     bool cellColoursValid_ = false;
 };
-
-// "Over" compositing of colour onto pixel with the exact integer formulas of the Blend mode.
-Colour BlendOver(Colour pixel, Colour colour);
 
 } // namespace cellweave

@@ -50,8 +50,9 @@ std::uint64_t AddressSpaceRoomBytes() {
     return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
-} // namespace
-
+// Bytes of fresh memory the machine can back right now without swapping itself to death or
+// calling the out-of-memory killer: available memory and free swap, within the cgroup's limit and
+// the address-space limit.
 std::uint64_t UsableMemoryBytes() {
     const std::string meminfo = ReadWholeFile("/proc/meminfo");
     std::uint64_t room =
@@ -59,6 +60,8 @@ std::uint64_t UsableMemoryBytes() {
     room = std::min(room, CgroupRoomBytes());
     return std::min(room, AddressSpaceRoomBytes());
 }
+
+} // namespace
 
 RasterImage::RasterImage(Colour* pixels, std::size_t capacityBytes, bool mapped, int width,
                          int height, int depth)

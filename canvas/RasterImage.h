@@ -54,9 +54,4 @@ std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t 
 std::unique_ptr<RasterImage> CopyImageRegion(const RasterImage& source, int x, int y, int width,
                                              int height);
 
-// Bytes of fresh memory the machine can back right now without swapping itself to death or
-// calling the out-of-memory killer: available memory and free swap, within the cgroup's limit and
-// the address-space limit.
-std::uint64_t UsableMemoryBytes();
-
 } // namespace cellweave

@@ -147,10 +147,6 @@ const char* FaultDescription(int signal, int code, bool faultAddressOnStackGuard
     }
 }
 
-std::string FatalFaultText(const char* description, int line) {
-    return std::string(description) + " in " + SourceFilePart + " at line " + std::to_string(line);
-}
-
 std::string ProgramFileName() {
     FixedText name;
     AddProgramFileName(name);

@@ -23,9 +23,6 @@ std::string CreationFailureText(const std::string& procedure, int line);
 // faultAddressOnStackGuard marks a SIGSEGV just below the stack: a stack overflow.
 const char* FaultDescription(int signal, int code, bool faultAddressOnStackGuard = false);
 
-// "<description> in Cellweave401 at line <line>".
-std::string FatalFaultText(const char* description, int line);
-
 // The running program's file name without its folder, e.g. "cellweave".
 std::string ProgramFileName();
 

@@ -24,7 +24,6 @@ class HexGridRenderer {
                       std::int32_t hexesPerColumn, std::int32_t hexesPerRow);
 
     const RasterImage* GridImage() const { return gridImage_.get(); }
-    std::unique_ptr<RasterImage> TakeGridImage() { return std::move(gridImage_); }
 
   private:
     RenderReporter& reporter_;

@@ -250,20 +250,10 @@ void Application::SetDefaults() {
 void Application::SaveData() {
     CELLWEAVE_MARK_LINE();
     const AppWindows& w = *windows_;
-    SettingsFile file;
-    StoredSettings& s = file.Stored;
-    s.Orientation = stored_.Orientation;
-    s.HexSide = stored_.HexSide;
-    s.HexesPerRow = stored_.HexesPerRow;
-    s.HexesPerColumn = stored_.HexesPerColumn;
-    s.LineThickness = stored_.LineThickness;
-    s.NumberingScheme = stored_.NumberingScheme;
-    s.FirstRow = stored_.FirstRow;
-    s.FirstColumn = stored_.FirstColumn;
-    s.NumberingGap = stored_.NumberingGap;
-    s.Colors = stored_.Colors;
-    s.NumberFont = stored_.NumberFont;
-
+    // The stored lines come from the stored values; every control line is then taken from its
+    // control as it stands, which may disagree with the stored value until the control's next
+    // event.
+    SettingsFile file = MakeSettingsFile(stored_);
     ControlStates& c = file.Controls;
     c.VerticalOption = w.VerticalOption->isChecked();
     c.HorizontalOption = w.HorizontalOption->isChecked();

@@ -20,8 +20,6 @@ TEST(FailureReport, CreationFailureTexts) {
               "Error in C:\\Cellweave401\\Cellweave401, () at line 57");
     EXPECT_EQ(CreationFailureText("SaveData", 1203),
               "Error in C:\\Cellweave401\\Cellweave401, SaveData() at line 1203");
-    EXPECT_EQ(FatalFaultText("Division by zero ", 9),
-              "Division by zero  in Cellweave401 at line 9");
 }
 
 TEST(FailureReport, FaultDescriptions) {
