@@ -1,7 +1,7 @@
 #include "output/PngWriter.h"
 
-#include "output/AtomicFileWriter.h"
-#include "output/SystemError.h"
+#include "files/AtomicFileWriter.h"
+#include "files/SystemError.h"
 
 #include <png.h>
 

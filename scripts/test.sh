@@ -7,10 +7,11 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --tests
 
 jobs=$(nproc)
-cmake --preset default >/dev/null
+# Warnings fail this build, here and in CI, so none creeps in unseen.
+cmake --preset default -DCELLWEAVE_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
-cmake --preset sanitize >/dev/null
+cmake --preset sanitize -DCELLWEAVE_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"

@@ -1,7 +1,7 @@
 #include "settings/SettingsFile.h"
 
-#include "output/AtomicFileWriter.h"
-#include "output/SystemError.h"
+#include "files/AtomicFileWriter.h"
+#include "files/SystemError.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 #include "ui/Application.h"
 
 #include "common/Numbers.h"
-#include "output/FailureReport.h"
-#include "output/PrintScaling.h"
+#include "faults/FailureReport.h"
 #include "ui/HelpDocument.h"
 #include "ui/ImageConvert.h"
+#include "ui/PrintScaling.h"
 #include "ui/SpinField.h"
 #include "ui/TextField.h"
 

@@ -4,7 +4,7 @@
 
 #include "canvas/Canvas.h"
 #include "common/Numbers.h"
-#include "output/FailureReport.h"
+#include "faults/FailureReport.h"
 #include "settings/SettingsFile.h"
 #include "ui/ImageConvert.h"
 #include "ui/SpinField.h"

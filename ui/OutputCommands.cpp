@@ -1,12 +1,12 @@
 // The ways the grid leaves the program: image files, the clipboard and the printer.
 #include "ui/Application.h"
 
+#include "faults/FailureReport.h"
+#include "files/FileNames.h"
 #include "output/BmpWriter.h"
-#include "output/FailureReport.h"
-#include "output/FileNames.h"
 #include "output/PngWriter.h"
-#include "output/PrintScaling.h"
 #include "ui/ImageConvert.h"
+#include "ui/PrintScaling.h"
 
 #include <QDir>
 #include <QImage>

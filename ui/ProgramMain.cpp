@@ -1,6 +1,6 @@
 #include "ui/ProgramMain.h"
 
-#include "output/FailureReport.h"
+#include "faults/FailureReport.h"
 #include "ui/Application.h"
 #include "ui/QtPlatform.h"
 

@@ -1,7 +1,7 @@
 #include "output/BmpWriter.h"
 #include "output/PngWriter.h"
-#include "output/tests/SampleImage.h"
-#include "output/tests/ScratchFiles.h"
+#include "testing/SampleImage.h"
+#include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "output/PngWriter.h"
-#include "output/tests/SampleImage.h"
-#include "output/tests/ScratchFiles.h"
+#include "testing/SampleImage.h"
+#include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -37,11 +37,9 @@ TEST(Numbering, LetterCode) {
         std::int32_t n;
         std::string expected;
     } cases[] = {
+        // past Z the first letter runs on through the character table: 17577 is "[AA"
         {1, "AA"},     {2, "AB"},     {26, "AZ"},     {27, "BA"},     {676, "ZZ"}, {677, "BAA"},
-        {1352, "BZZ"}, {1353, "CAA"}, {17576, "ZZZ"}, {17577, "[AA"}, // past Z the first letter
-                                                                      // runs on through the
-                                                                      // character table
-        {0, "A@"},
+        {1352, "BZZ"}, {1353, "CAA"}, {17576, "ZZZ"}, {17577, "[AA"}, {0, "A@"},
     };
     for (const auto& c : cases) EXPECT_EQ(LetterCode(c.n), c.expected) << c.n;
 }

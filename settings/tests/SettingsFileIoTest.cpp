@@ -1,5 +1,5 @@
-#include "output/tests/ScratchFiles.h"
 #include "settings/SettingsFile.h"
+#include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Export, clipboard hand-over, printing and help, with every dialog answered from a script.
 #include "canvas/RasterImage.h"
-#include "output/PrintScaling.h"
 #include "ui/Application.h"
 #include "ui/ImageConvert.h"
+#include "ui/PrintScaling.h"
 #include "ui/SpinField.h"
 #include "ui/tests/ScriptedPlatform.h"
 

@@ -2,9 +2,9 @@
 // from the PDF that the CUPS PDF printer writes. PrintTest.sh sets the printer up and names the
 // folder the PDFs appear in (CELLWEAVE_PDF_FOLDER).
 #include "canvas/RasterImage.h"
-#include "output/PrintScaling.h"
 #include "settings/SettingsFile.h"
 #include "ui/Application.h"
+#include "ui/PrintScaling.h"
 #include "ui/QtPlatform.h"
 
 #include <QApplication>

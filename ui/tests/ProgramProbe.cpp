@@ -2,7 +2,7 @@
 // not have: CELLWEAVE_PROBE names what to do, CELLWEAVE_PROBE_LOG receives the message boxes and
 // CELLWEAVE_PROBE_REPORTER replaces the report helper. Each marked line is printed first, so the
 // test knows which line a report must name.
-#include "output/FailureReport.h"
+#include "faults/FailureReport.h"
 #include "ui/Application.h"
 #include "ui/ProgramMain.h"
 #include "ui/QtPlatform.h"

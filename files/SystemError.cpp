@@ -1,4 +1,4 @@
-#include "output/SystemError.h"
+#include "files/SystemError.h"
 
 #include <cstring>
 

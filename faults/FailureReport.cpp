@@ -1,4 +1,4 @@
-#include "output/FailureReport.h"
+#include "faults/FailureReport.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "output/FileNames.h"
+#include "files/FileNames.h"
 
 namespace cellweave {
 

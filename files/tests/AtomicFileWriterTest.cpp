@@ -1,5 +1,5 @@
-#include "output/AtomicFileWriter.h"
-#include "output/tests/ScratchFiles.h"
+#include "files/AtomicFileWriter.h"
+#include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
 

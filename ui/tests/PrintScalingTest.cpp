@@ -1,4 +1,4 @@
-#include "output/PrintScaling.h"
+#include "ui/PrintScaling.h"
 
 #include <gtest/gtest.h>
 

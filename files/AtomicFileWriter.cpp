@@ -1,6 +1,6 @@
-#include "output/AtomicFileWriter.h"
+#include "files/AtomicFileWriter.h"
 
-#include "output/SystemError.h"
+#include "files/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
