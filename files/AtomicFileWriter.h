@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ByteSink.h"
 #include "common/Result.h"
 
 #include <cstddef>
@@ -11,10 +12,10 @@ namespace cellweave {
 // Writes a file so that the previous file of that name survives every failure: the bytes go to
 // a fresh file beside the target, which replaces the target by a rename only once it is complete
 // and on disk. Until Commit succeeds, destroying the writer removes the fresh file.
-class AtomicFileWriter {
+class AtomicFileWriter final : public ByteSink {
   public:
     AtomicFileWriter() = default;
-    ~AtomicFileWriter();
+    ~AtomicFileWriter() override;
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
@@ -24,13 +25,16 @@ class AtomicFileWriter {
 
     // Writes are buffered. The first failure sticks: later writes and Commit report it again, so
     // a caller may check only the last call.
-    Status Write(const void* data, std::size_t size);
+    Status Write(const void* data, std::size_t size) override;
 
     // Flushes, syncs and closes the fresh file, renames it over the target and syncs the folder.
     Status Commit();
 
     // Drops the fresh file; the target stays as it was.
     void Discard();
+
+    // Whether a step has failed: the reason of every later call is then the writer's own.
+    bool Failed() const { return !error_.empty(); }
 
     const std::string& TargetPath() const { return targetPath_; }
     const std::string& TemporaryPath() const { return temporaryPath_; }

@@ -1,10 +1,9 @@
 #include "output/BmpWriter.h"
 
-#include "files/AtomicFileWriter.h"
-#include "files/SystemError.h"
+#include "output/ImageFile_p.h"
+#include "output/RowPacking_p.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -25,16 +24,6 @@ void PutLittle16(std::uint8_t* out, std::uint32_t value) {
 void PutLittle32(std::uint8_t* out, std::uint32_t value) {
     PutLittle16(out, value);
     PutLittle16(out + 2, value >> 16);
-}
-
-void PackRow(const Colour* pixels, int width, bool opaque, std::uint8_t* out) {
-    for (int x = 0; x < width; ++x, out += 4) {
-        const Colour c = pixels[x];
-        out[0] = static_cast<std::uint8_t>(BlueOf(c));
-        out[1] = static_cast<std::uint8_t>(GreenOf(c));
-        out[2] = static_cast<std::uint8_t>(RedOf(c));
-        out[3] = static_cast<std::uint8_t>(opaque ? 255 : AlphaOf(c));
-    }
 }
 
 } // namespace
@@ -71,15 +60,13 @@ Result<std::array<std::uint8_t, BmpHeaderBytes>> BuildBmpHeader(std::int64_t wid
     return header;
 }
 
-Status WriteBmpFile(const std::string& path, const RasterImage& image,
-                    const WriteProgress& progress) {
+Status EncodeBmp(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
     if (image.Depth() != 32 && image.Depth() != 24) {
-        return Status::Failure("Cannot write \"" + path +
-                               "\": only 24- or 32-bit images can be saved");
+        return Status::Failure("only 24- or 32-bit images can be saved");
     }
-    // Refused before the file is touched: a wrong size field would make a file no reader trusts.
+    // Refused before the first byte: a wrong size field would make a file no reader trusts.
     const auto header = BuildBmpHeader(image.Width(), image.Height());
-    if (!header) return Status::Failure("Cannot write \"" + path + "\": " + header.Error());
+    if (!header) return Status::Failure(header.Error());
 
     const std::size_t rowBytes = static_cast<std::size_t>(image.Width()) * 4;
     const int rowsPerBlock = static_cast<int>(std::clamp<std::size_t>(
@@ -88,13 +75,10 @@ Status WriteBmpFile(const std::string& path, const RasterImage& image,
     try {
         block.resize(rowBytes * static_cast<std::size_t>(rowsPerBlock));
     } catch (const std::bad_alloc&) {
-        return Status::Failure(FileFailureText("write", path, ENOMEM));
+        return Status::Failure("Not enough memory for a block of rows of the image");
     }
 
-    AtomicFileWriter file;
-    if (Status opened = file.Open(path); !opened) return opened;
-    if (Status written = file.Write(header->data(), header->size()); !written) return written;
-
+    if (Status written = sink.Write(header->data(), header->size()); !written) return written;
     ProgressSteps steps(progress, image.Height());
     steps.RowsDone(0);
     const bool opaque = image.Depth() != 32;
@@ -102,16 +86,19 @@ Status WriteBmpFile(const std::string& path, const RasterImage& image,
     for (int y = image.Height() - 1; y >= 0;) {
         int rows = 0;
         for (; rows < rowsPerBlock && y >= 0; ++rows, --y) {
-            PackRow(image.Row(y), image.Width(), opaque, block.data() + rows * rowBytes);
+            PackRow(image.Row(y), image.Width(), opaque, ChannelOrder::BlueFirst,
+                    block.data() + rows * rowBytes);
         }
-        if (Status written = file.Write(block.data(), rows * rowBytes); !written) return written;
+        if (Status written = sink.Write(block.data(), rows * rowBytes); !written) return written;
         rowsWritten += rows;
         steps.RowsDone(rowsWritten);
     }
-
-    if (Status committed = file.Commit(); !committed) return committed;
-    steps.Finished();
     return Status::Ok();
+}
+
+Status WriteBmpFile(const std::string& path, const RasterImage& image,
+                    const WriteProgress& progress) {
+    return WriteImageFile(path, image, EncodeBmp, progress);
 }
 
 } // namespace cellweave

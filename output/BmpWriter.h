@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/RasterImage.h"
+#include "common/ByteSink.h"
 #include "common/Result.h"
 #include "output/WriteProgress.h"
 
@@ -18,9 +19,13 @@ inline constexpr int BmpHeaderBytes = 54;
 Result<std::array<std::uint8_t, BmpHeaderBytes>> BuildBmpHeader(std::int64_t width,
                                                                 std::int64_t height);
 
-// Writes the image as that BMP, each pixel as blue, green, red, alpha; a 24-bit image is written
-// opaque. The file at the path is replaced only by a complete new one; on failure it is left as
-// it was and no partial file remains.
+// Encodes the image as that BMP into the sink, each pixel as blue, green, red, alpha; a 24-bit
+// image is written opaque. Refused before the first byte when the size does not fit the header;
+// stops at the first failed write and returns the sink's reason.
+Status EncodeBmp(const RasterImage& image, ByteSink& sink, const WriteProgress& progress = {});
+
+// The same BMP as a file. The file at the path is replaced only by a complete new one; on
+// failure it is left as it was and no partial file remains.
 Status WriteBmpFile(const std::string& path, const RasterImage& image,
                     const WriteProgress& progress = {});
 

@@ -1,12 +1,11 @@
 #include "output/PngWriter.h"
 
-#include "files/AtomicFileWriter.h"
-#include "files/SystemError.h"
+#include "output/ImageFile_p.h"
+#include "output/RowPacking_p.h"
 
 #include <png.h>
 
 #include <bit>
-#include <cerrno>
 #include <csetjmp>
 #include <cstddef>
 #include <new>
@@ -16,15 +15,15 @@
 namespace cellweave {
 namespace {
 
-// Everything the libpng callbacks and the row loop need. WritePngFile owns the pieces with
-// destructors, so nothing that needs destroying lives in EncodeImage's frame when libpng jumps
-// out of it.
+// Everything the libpng callbacks and the row loop need. EncodePng owns the pieces with
+// destructors, so nothing that needs destroying lives in EncodeRows' frame when libpng jumps out
+// of it.
 struct PngJob {
-    AtomicFileWriter* file;
+    ByteSink* sink;
     const RasterImage* image;
     ProgressSteps* progress;
-    unsigned char* rowBuffer; // one row of RGBA bytes, or null when rows go out straight
-    std::string* failure;     // the first reason, kept for the caller
+    std::uint8_t* rowBuffer; // one row of RGBA bytes, or null when rows go out straight
+    std::string* failure;    // the first reason, kept for the caller
 };
 
 // A 32-bit image on a little-endian machine already holds R, G, B, A bytes in PNG's order.
@@ -32,21 +31,9 @@ bool RowsGoOutStraight(const RasterImage& image) {
     return image.Depth() == 32 && std::endian::native == std::endian::little;
 }
 
-void PackRow(const Colour* pixels, int width, bool opaque, unsigned char* out) {
-    for (int x = 0; x < width; ++x, out += 4) {
-        const Colour c = pixels[x];
-        out[0] = static_cast<unsigned char>(RedOf(c));
-        out[1] = static_cast<unsigned char>(GreenOf(c));
-        out[2] = static_cast<unsigned char>(BlueOf(c));
-        out[3] = static_cast<unsigned char>(opaque ? 255 : AlphaOf(c));
-    }
-}
-
 void OnPngError(png_structp png, png_const_charp message) {
     auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
-    if (job->failure->empty()) {
-        *job->failure = "Cannot write \"" + job->file->TargetPath() + "\": " + message;
-    }
+    if (job->failure->empty()) *job->failure = message;
     png_longjmp(png, 1);
 }
 
@@ -57,7 +44,7 @@ void OnPngWrite(png_structp png, png_bytep data, std::size_t size) {
     bool failed = false;
     {
         // The Status must be gone before png_error jumps away.
-        const Status written = job->file->Write(data, size);
+        const Status written = job->sink->Write(data, size);
         if (!written) {
             *job->failure = written.Error();
             failed = true;
@@ -66,11 +53,12 @@ void OnPngWrite(png_structp png, png_bytep data, std::size_t size) {
     if (failed) png_error(png, "write failed");
 }
 
-// The writer buffers and syncs on commit; libpng's flush points add nothing.
+// Sinks buffer as they see fit (the file writer syncs on commit); libpng's flush points add
+// nothing.
 void OnPngFlush(png_structp) {}
 
 // False when libpng gave up; the reason is then in job.failure.
-bool EncodeImage(png_structp png, png_infop info, PngJob& job) {
+bool EncodeRows(png_structp png, png_infop info, PngJob& job) {
     if (setjmp(png_jmpbuf(png))) return false;
 
     const RasterImage& image = *job.image;
@@ -88,7 +76,7 @@ bool EncodeImage(png_structp png, png_infop info, PngJob& job) {
     for (int y = 0; y < image.Height(); ++y) {
         const Colour* pixels = image.Row(y);
         if (job.rowBuffer != nullptr) {
-            PackRow(pixels, image.Width(), opaque, job.rowBuffer);
+            PackRow(pixels, image.Width(), opaque, ChannelOrder::RedFirst, job.rowBuffer);
             png_write_row(png, job.rowBuffer);
         } else {
             png_write_row(png, reinterpret_cast<png_const_bytep>(pixels));
@@ -101,48 +89,41 @@ bool EncodeImage(png_structp png, png_infop info, PngJob& job) {
 
 } // namespace
 
-Status WritePngFile(const std::string& path, const RasterImage& image,
-                    const WriteProgress& progress) {
+Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
     if (image.Width() <= 0 || image.Height() <= 0 || (image.Depth() != 32 && image.Depth() != 24)) {
-        return Status::Failure("Cannot write \"" + path +
-                               "\": only non-empty 24- or 32-bit images can be saved");
+        return Status::Failure("only non-empty 24- or 32-bit images can be saved");
     }
 
-    std::vector<unsigned char> rowBuffer;
+    std::vector<std::uint8_t> rowBuffer;
     if (!RowsGoOutStraight(image)) {
         try {
             rowBuffer.resize(static_cast<std::size_t>(image.Width()) * 4);
         } catch (const std::bad_alloc&) {
-            return Status::Failure(FileFailureText("write", path, ENOMEM));
+            return Status::Failure("Not enough memory for a row of the image");
         }
     }
-
-    AtomicFileWriter file;
-    if (Status opened = file.Open(path); !opened) return opened;
 
     std::string failure;
     ProgressSteps steps(progress, image.Height());
     steps.RowsDone(0);
-    PngJob job{&file, &image, &steps, rowBuffer.empty() ? nullptr : rowBuffer.data(), &failure};
+    PngJob job{&sink, &image, &steps, rowBuffer.empty() ? nullptr : rowBuffer.data(), &failure};
 
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning);
-    if (png == nullptr) return Status::Failure(FileFailureText("write", path, ENOMEM));
-    png_infop info = png_create_info_struct(png);
+    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        return Status::Failure(FileFailureText("write", path, ENOMEM));
+        return Status::Failure("Not enough memory to start the PNG encoder");
     }
-    const bool encoded = EncodeImage(png, info, job);
+    const bool encoded = EncodeRows(png, info, job);
     png_destroy_write_struct(&png, &info);
-    if (!encoded) {
-        file.Discard();
-        return Status::Failure(failure.empty() ? "Cannot write \"" + path + "\"" : failure);
-    }
-
-    if (Status committed = file.Commit(); !committed) return committed;
-    steps.Finished();
+    if (!encoded) return Status::Failure(failure.empty() ? "the PNG encoder failed" : failure);
     return Status::Ok();
+}
+
+Status WritePngFile(const std::string& path, const RasterImage& image,
+                    const WriteProgress& progress) {
+    return WriteImageFile(path, image, EncodePng, progress);
 }
 
 } // namespace cellweave

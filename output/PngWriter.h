@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/RasterImage.h"
+#include "common/ByteSink.h"
 #include "common/Result.h"
 #include "output/WriteProgress.h"
 
@@ -8,9 +9,13 @@
 
 namespace cellweave {
 
-// Writes the image as an 8-bit RGBA PNG: chunks IHDR, IDAT, IEND only, no interlace, filter None
-// on every row, zlib level 9. A 24-bit image is written opaque. The file at the path is replaced
-// only by a complete new one; on failure it is left as it was and no partial file remains.
+// Encodes the image as an 8-bit RGBA PNG into the sink: chunks IHDR, IDAT, IEND only, no
+// interlace, filter None on every row, zlib level 9. A 24-bit image is written opaque. Stops at
+// the first failed write and returns the sink's reason.
+Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress = {});
+
+// The same PNG as a file. The file at the path is replaced only by a complete new one; on
+// failure it is left as it was and no partial file remains.
 Status WritePngFile(const std::string& path, const RasterImage& image,
                     const WriteProgress& progress = {});
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -93,6 +94,70 @@ TEST(FailedImageWrites, SucceedsWhenTheLimitLeavesRoom) {
         ASSERT_TRUE(outcome.finished) << outcome.error;
         EXPECT_TRUE(outcome.ok) << outcome.error;
         EXPECT_TRUE(std::filesystem::is_regular_file(target));
+    }
+}
+
+// Takes the first `room` bytes, then fails every write, as a full disk or a closed pipe would.
+class FailingSink final : public ByteSink {
+  public:
+    explicit FailingSink(std::size_t room) : room_(room) {}
+    Status Write(const void*, std::size_t size) override {
+        if (failed_ || size > room_) {
+            failed_ = true;
+            ++writesAfterFailure_;
+            return Status::Failure("the sink is full");
+        }
+        room_ -= size;
+        return Status::Ok();
+    }
+    int WritesAfterFailure() const { return writesAfterFailure_; }
+
+  private:
+    std::size_t room_;
+    bool failed_ = false;
+    int writesAfterFailure_ = 0;
+};
+
+using SinkEncoder = Status (*)(const RasterImage&, ByteSink&, const WriteProgress&);
+const struct {
+    const char* name;
+    SinkEncoder encode;
+    ImageWriter writeFile;
+} SinkEncoders[] = {
+    {"PNG", EncodePng, Encoders[0].write},
+    {"BMP", EncodeBmp, Encoders[1].write},
+};
+
+TEST(ImageEncoders, WriteTheSameBytesToMemoryAsToAFile) {
+    const auto image = MakeSampleImage();
+    for (const auto& encoder : SinkEncoders) {
+        SCOPED_TRACE(encoder.name);
+        MemorySink memory;
+        ASSERT_TRUE(encoder.encode(*image, memory, {}));
+        ScratchFolder folder;
+        ASSERT_TRUE(encoder.writeFile(folder.File("grid.img"), *image));
+        const std::string file = test::ReadBytes(folder.File("grid.img"));
+        EXPECT_EQ(std::string(memory.Bytes().begin(), memory.Bytes().end()), file);
+    }
+}
+
+TEST(ImageEncoders, StopAtTheFirstFailedWriteAndReportTheSinksReason) {
+    const auto image = MakeSampleImage();
+    for (const auto& encoder : SinkEncoders) {
+        MemorySink whole;
+        ASSERT_TRUE(encoder.encode(*image, whole, {}));
+        const std::size_t total = whole.Bytes().size();
+        for (const std::size_t room : {std::size_t{0}, std::size_t{8}, total / 2, total - 1}) {
+            SCOPED_TRACE(std::string(encoder.name) + ", room " + std::to_string(room));
+            FailingSink sink(room);
+            int lastPercent = -1;
+            const Status status =
+                encoder.encode(*image, sink, [&](int percent) { lastPercent = percent; });
+            EXPECT_FALSE(status);
+            EXPECT_EQ(status.Error(), "the sink is full");
+            EXPECT_EQ(sink.WritesAfterFailure(), 1);
+            EXPECT_LT(lastPercent, 100);
+        }
     }
 }
 

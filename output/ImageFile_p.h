@@ -1,0 +1,20 @@
+#pragma once
+
+#include "canvas/RasterImage.h"
+#include "common/ByteSink.h"
+#include "common/Result.h"
+#include "output/WriteProgress.h"
+
+#include <string>
+
+namespace cellweave {
+
+using ImageEncoder = Status (*)(const RasterImage&, ByteSink&, const WriteProgress&);
+
+// Encodes the image into a file that replaces the one at the path only once it is complete and
+// on disk; on failure the old file is left as it was and no partial file remains. Reports 100
+// once the file is in place.
+Status WriteImageFile(const std::string& path, const RasterImage& image, ImageEncoder encode,
+                      const WriteProgress& progress);
+
+} // namespace cellweave
