@@ -1,5 +1,7 @@
 #include "faults/FailureReport.h"
 
+#include "common/ProgramPath.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -53,12 +55,10 @@ struct FixedText {
 // The file name of the running program, from the system, without allocating.
 void AddProgramFileName(FixedText& out) {
     char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
+    if (ReadProgramPath(path, sizeof path) == 0) {
         out.Add("cellweave");
         return;
     }
-    path[n] = '\0';
     const char* slash = std::strrchr(path, '/');
     out.Add(slash != nullptr ? slash + 1 : path);
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config clang-format
   libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   qt6-base-dev
   xvfb xauth

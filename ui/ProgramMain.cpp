@@ -1,23 +1,13 @@
 #include "ui/ProgramMain.h"
 
+#include "common/ProgramPath.h"
 #include "faults/FailureReport.h"
 #include "ui/Application.h"
 #include "ui/QtPlatform.h"
 
 #include <QApplication>
 
-#include <unistd.h>
-
 namespace cellweave {
-
-std::string ProgramFolder() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    const std::string exe(path, static_cast<std::size_t>(n));
-    const auto slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-}
 
 int RunProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // Before anything else, Qt included: a fault anywhere from here on is reported.

@@ -17,9 +17,6 @@ struct ProgramHooks {
     std::function<void(Application&)> AfterStart;  // e.g. a command to run from the event loop
 };
 
-// The folder of the running executable, read from the system without Qt.
-std::string ProgramFolder();
-
 // The whole program: the fault handler first, then Qt, the windows and the event loop until
 // EndProgram. Returns the exit code: 0 after a confirmed quit, FailureExitCode after a report.
 int RunProgram(int argc, char** argv, const ProgramHooks& hooks = {});
