@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "output/FailureReport.h"
 #include "output/PrintScaling.h"
+#include "ui/ControlBinding.h"
 #include "ui/HelpDocument.h"
 #include "ui/ImageConvert.h"
 #include "ui/SpinField.h"
@@ -79,9 +80,9 @@ void Application::BuildHandlers() {
     h[Id::LineThicknessSpin] = [this, &w] {
         stored_.LineThickness = w.LineThicknessSpin->Number();
     };
-    h[Id::CenterMarkersCheck] = [this] { ApplyCenterMarkersRule(); };
-    h[Id::SidelessCheck] = [this] { ApplySidelessRule(); };
-    h[Id::NumberingCheck] = [this] { ApplyNumberingRule(); };
+    for (Id check : {Id::CenterMarkersCheck, Id::SidelessCheck, Id::NumberingCheck}) {
+        h[check] = [&w] { ApplyEnableRules(w); };
+    }
     for (int i = 0; i < 6; ++i) {
         h[static_cast<Id>(static_cast<int>(Id::NumberingSchemeOption1) + i)] = [this, i] {
             stored_.NumberingScheme = static_cast<NumberingScheme>(i + 1);
@@ -195,17 +196,9 @@ void Application::OpenHelp() {
 }
 
 GridSettings Application::CurrentSettings() const {
-    const AppWindows& w = *windows_;
-    GridSettings s = stored_;
-    s.AntiAlias = w.AntiAliasCheck->isChecked();
-    s.IndentFirst = w.IndentFirstCheck->isChecked();
-    s.CenterMarkers = w.CenterMarkersCheck->isChecked();
-    s.MarkerStyle = w.DotsOption->isChecked() ? MarkerStyle::Dots : MarkerStyle::Crosshairs;
-    s.Sideless = w.SidelessCheck->isChecked();
-    s.StubSize = w.StubSizeSpin->Number();
-    s.Numbering = w.NumberingCheck->isChecked();
-    s.NumbersAtBottom = w.NumbersAtBottomCheck->isChecked();
-    s.NumberingGap = ParseNumber(w.NumberingGapField->text().toStdString());
+    GridSettings s = DeriveGridSettings(ShownSettingsFile());
+    // The renderer reads the gap from its field, not from the stored value.
+    s.NumberingGap = ParseNumber(ReadControls(*windows_).NumberingGapText);
     return s;
 }
 
@@ -234,34 +227,6 @@ void Application::ShowPreview() {
     w.PreviewWindow->show();
     w.PreviewWindow->raise();
     w.PreviewWindow->activateWindow();
-}
-
-void Application::ApplyCenterMarkersRule() {
-    AppWindows& w = *windows_;
-    const bool on = w.CenterMarkersCheck->isChecked();
-    w.DotsOption->setEnabled(on);
-    w.CrosshairsOption->setEnabled(on);
-    w.ColorButtons[static_cast<int>(ColorIndex::Marker)]->setEnabled(on);
-}
-
-void Application::ApplySidelessRule() {
-    AppWindows& w = *windows_;
-    const bool on = w.SidelessCheck->isChecked();
-    w.StubSizeSpin->setEnabled(on);
-    w.StubSizeLabel->setEnabled(on);
-}
-
-void Application::ApplyNumberingRule() {
-    AppWindows& w = *windows_;
-    const bool on = w.NumberingCheck->isChecked();
-    for (QRadioButton* option : w.NumberingSchemeOptions) option->setEnabled(on);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             w.NumbersAtBottomCheck, w.FontButton, w.FontSample, w.FirstRowField, w.FirstRowLabel,
-             w.FirstColumnField, w.FirstColumnLabel, w.NumberingGapField, w.NumberingGapLabel,
-             w.ColorButtons[static_cast<int>(ColorIndex::Number)],
-             w.ColorButtons[static_cast<int>(ColorIndex::NumberBack)]}) {
-        control->setEnabled(on);
-    }
 }
 
 // Only the first character decides; the rest of the text is the numbering's business.

@@ -4,6 +4,7 @@
 #include "canvas/RasterImage.h"
 #include "render/GridSettings.h"
 #include "render/HexGrid.h"
+#include "settings/SettingsFile.h"
 #include "ui/ControlId.h"
 #include "ui/Platform.h"
 #include "ui/WindowReporter.h"
@@ -100,9 +101,10 @@ class Application : public QObject {
     void EndProgram(int exitCode);
     void ReportCreationFailure(const char* procedure, int line);
 
-    void ApplyCenterMarkersRule();
-    void ApplySidelessRule();
-    void ApplyNumberingRule();
+    // Puts the file's stored values in force and shows its control values.
+    void PutInForce(const SettingsFile& file);
+    // The file Save writes now: the stored values and what the controls show.
+    SettingsFile ShownSettingsFile() const;
     void ValidateFirstField(TextField* field, std::string& stored);
 
     bool PaintSwatch(ColorIndex index, Colour colour, bool transparentMark, const char* procedure);

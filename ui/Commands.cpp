@@ -6,6 +6,7 @@
 #include "common/Numbers.h"
 #include "output/FailureReport.h"
 #include "settings/SettingsFile.h"
+#include "ui/ControlBinding.h"
 #include "ui/ImageConvert.h"
 #include "ui/SpinField.h"
 #include "ui/TextField.h"
@@ -196,82 +197,36 @@ void Application::GetFont() {
     ShowSwatch(ColorIndex::Number);
 }
 
+void Application::PutInForce(const SettingsFile& file) {
+    // The fields read from the controls at rendering time keep whatever they held.
+    stored_ = DeriveGridSettings({file.Stored, MakeSettingsFile(stored_).Controls});
+    ApplyControls(*windows_, ControlValuesOf(file));
+}
+
+SettingsFile Application::ShownSettingsFile() const {
+    // Every control line is taken from its control as it stands, which may disagree with the
+    // stored value until the control's next event.
+    SettingsFile file = MakeSettingsFile(stored_);
+    file.Controls = ReadControls(*windows_).States;
+    return file;
+}
+
 void Application::SetDefaults() {
     CELLWEAVE_MARK_LINE();
-    AppWindows& w = *windows_;
-    const GridSettings& d = DefaultSettings;
-
-    stored_.Orientation = d.Orientation;
-    SetOption(w.OrientationGroup, w.VerticalOption, true);
-    SetOption(w.OrientationGroup, w.HorizontalOption, false);
-    stored_.HexSide = d.HexSide;
-    w.HexSideSpin->SetNumber(d.HexSide);
-    stored_.HexesPerRow = d.HexesPerRow;
-    w.HexesPerRowSpin->SetNumber(d.HexesPerRow);
-    stored_.HexesPerColumn = d.HexesPerColumn;
-    w.HexesPerColumnSpin->SetNumber(d.HexesPerColumn);
-    w.AntiAliasCheck->setChecked(true);
-    w.IndentFirstCheck->setChecked(false);
-    w.CenterMarkersCheck->setChecked(false);
-    w.SidelessCheck->setChecked(false);
-    w.StubSizeSpin->SetNumber(d.StubSize);
-    ApplySidelessRule();
-    SetOption(w.MarkerGroup, w.DotsOption, true);
-    SetOption(w.MarkerGroup, w.CrosshairsOption, false);
-    stored_.LineThickness = d.LineThickness;
-    w.LineThicknessSpin->SetNumber(d.LineThickness);
-    w.NumberingCheck->setChecked(true);
-    stored_.NumberingScheme = d.NumberingScheme;
-    for (int i = 0; i < 6; ++i) {
-        SetOption(w.NumberingSchemeGroup, w.NumberingSchemeOptions[i], i == 0);
-    }
-    w.NumbersAtBottomCheck->setChecked(false);
-    stored_.FirstRow = d.FirstRow;
-    w.FirstRowField->SetText(QString::fromStdString(d.FirstRow));
-    stored_.FirstColumn = d.FirstColumn;
-    w.FirstColumnField->SetText(QString::fromStdString(d.FirstColumn));
-    stored_.NumberingGap = d.NumberingGap;
-    w.NumberingGapField->SetText(QString::number(d.NumberingGap));
-    ApplyCenterMarkersRule();
-    ApplyNumberingRule();
-
-    stored_.NumberFont = d.NumberFont;
+    PutInForce(MakeSettingsFile(DefaultSettings));
     if (!CreateNumberFont()) {
         ReportCreationFailure("SetDefaults", __LINE__);
         return;
     }
-    stored_.Colors = d.Colors;
     GiveFontSampleNumberFont();
     DrawBoxes();
     if (ended_) return;
-    SetStatus(w, "Default settings loaded");
+    SetStatus(*windows_, "Default settings loaded");
 }
 
 void Application::SaveData() {
     CELLWEAVE_MARK_LINE();
-    const AppWindows& w = *windows_;
-    // The stored lines come from the stored values; every control line is then taken from its
-    // control as it stands, which may disagree with the stored value until the control's next
-    // event.
-    SettingsFile file = MakeSettingsFile(stored_);
-    ControlStates& c = file.Controls;
-    c.VerticalOption = w.VerticalOption->isChecked();
-    c.HorizontalOption = w.HorizontalOption->isChecked();
-    c.HexSideSpinText = w.HexSideSpin->Text().toStdString();
-    c.HexesPerRowSpinText = w.HexesPerRowSpin->Text().toStdString();
-    c.HexesPerColumnSpinText = w.HexesPerColumnSpin->Text().toStdString();
-    c.AntiAliasCheck = w.AntiAliasCheck->isChecked();
-    c.IndentFirstCheck = w.IndentFirstCheck->isChecked();
-    c.CenterMarkersCheck = w.CenterMarkersCheck->isChecked();
-    c.DotsOption = w.DotsOption->isChecked();
-    c.CrosshairsOption = w.CrosshairsOption->isChecked();
-    c.SidelessCheck = w.SidelessCheck->isChecked();
-    c.StubSizeSpinNumber = w.StubSizeSpin->Number();
-    c.LineThicknessSpinText = w.LineThicknessSpin->Text().toStdString();
-    c.NumberingCheck = w.NumberingCheck->isChecked();
-    for (int i = 0; i < 6; ++i)
-        c.NumberingSchemeOptions[i] = w.NumberingSchemeOptions[i]->isChecked();
-    c.NumbersAtBottomCheck = w.NumbersAtBottomCheck->isChecked();
+    const SettingsFile file = ShownSettingsFile();
 
     // A file that cannot be written leaves the old one and every setting as they were.
     const auto path = DefaultSettingsPath();
@@ -294,46 +249,7 @@ void Application::LoadData() {
                               MessageButtons::Ok);
         return;
     }
-    const StoredSettings& s = loaded->Stored;
-    const ControlStates& c = loaded->Controls;
-    AppWindows& w = *windows_;
-
-    stored_.Orientation = s.Orientation;
-    SetOption(w.OrientationGroup, w.VerticalOption, c.VerticalOption);
-    SetOption(w.OrientationGroup, w.HorizontalOption, c.HorizontalOption);
-    stored_.HexSide = s.HexSide;
-    w.HexSideSpin->SetText(QString::fromStdString(c.HexSideSpinText));
-    stored_.HexesPerRow = s.HexesPerRow;
-    w.HexesPerRowSpin->SetText(QString::fromStdString(c.HexesPerRowSpinText));
-    stored_.HexesPerColumn = s.HexesPerColumn;
-    w.HexesPerColumnSpin->SetText(QString::fromStdString(c.HexesPerColumnSpinText));
-    w.AntiAliasCheck->setChecked(c.AntiAliasCheck);
-    w.IndentFirstCheck->setChecked(c.IndentFirstCheck);
-    w.CenterMarkersCheck->setChecked(c.CenterMarkersCheck);
-    SetOption(w.MarkerGroup, w.DotsOption, c.DotsOption);
-    SetOption(w.MarkerGroup, w.CrosshairsOption, c.CrosshairsOption);
-    w.SidelessCheck->setChecked(c.SidelessCheck);
-    w.StubSizeSpin->SetNumber(c.StubSizeSpinNumber);
-    ApplySidelessRule();
-    stored_.LineThickness = s.LineThickness;
-    w.LineThicknessSpin->SetText(QString::fromStdString(c.LineThicknessSpinText));
-    w.NumberingCheck->setChecked(c.NumberingCheck);
-    stored_.NumberingScheme = s.NumberingScheme;
-    for (int i = 0; i < 6; ++i) {
-        SetOption(w.NumberingSchemeGroup, w.NumberingSchemeOptions[i], c.NumberingSchemeOptions[i]);
-    }
-    w.NumbersAtBottomCheck->setChecked(c.NumbersAtBottomCheck);
-    ApplyCenterMarkersRule();
-    ApplyNumberingRule();
-    stored_.FirstRow = s.FirstRow;
-    w.FirstRowField->SetText(QString::fromStdString(s.FirstRow));
-    stored_.FirstColumn = s.FirstColumn;
-    w.FirstColumnField->SetText(QString::fromStdString(s.FirstColumn));
-    stored_.NumberingGap = s.NumberingGap;
-    w.NumberingGapField->SetText(QString::number(s.NumberingGap));
-    stored_.Colors = s.Colors;
-    stored_.NumberFont = s.NumberFont;
-
+    PutInForce(*loaded);
     if (!CreateNumberFont()) {
         platform_.ShowMessage("Error", "That font is not present on the system",
                               MessageButtons::Ok);
@@ -341,7 +257,7 @@ void Application::LoadData() {
     GiveFontSampleNumberFont();
     DrawBoxes();
     if (ended_) return;
-    SetStatus(w, "Settings loaded from disk");
+    SetStatus(*windows_, "Settings loaded from disk");
 }
 
 } // namespace cellweave

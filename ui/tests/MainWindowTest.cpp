@@ -2,14 +2,15 @@
 #include "common/Numbers.h"
 #include "settings/SettingsFile.h"
 #include "ui/Application.h"
+#include "ui/ControlTable.h"
 #include "ui/ImageConvert.h"
 #include "ui/SpinField.h"
 #include "ui/TextField.h"
 #include "ui/tests/ScriptedPlatform.h"
-#include "ui/tests/StartUpTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <variant>
 
 using namespace cellweave;
 
@@ -43,6 +46,28 @@ QString ValueOf(QWidget* widget) {
     if (auto* spin = dynamic_cast<SpinField*>(widget)) return spin->Text();
     if (auto* field = qobject_cast<QLineEdit*>(widget)) return field->text();
     return QStringLiteral("?");
+}
+
+// Caption, title or text, without a check state.
+QString TextOf(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    return ValueOf(widget);
+}
+
+// The range the arrows step within, found by stepping from far outside it; the spin's text and
+// its event handler are left as they were.
+std::pair<int, int> ArrowRange(SpinField* spin) {
+    const QString text = spin->Text();
+    const auto onEvent = std::exchange(spin->OnEvent, nullptr);
+    spin->SetNumber(-1000000);
+    spin->StepBy(1);
+    const int minimum = spin->Number();
+    spin->SetNumber(1000000);
+    spin->StepBy(-1);
+    const int maximum = spin->Number();
+    spin->SetText(text);
+    spin->OnEvent = onEvent;
+    return {minimum, maximum};
 }
 
 // Every pixel of a swatch, as red-green-blue.
@@ -104,6 +129,12 @@ class MainWindowTest : public QObject {
     QWidget* Control(ControlId id) { return W().ById.at(id); }
     QString SettingsPath() const { return folder_->filePath(QStringLiteral("VKZ.dat")); }
 
+    QStringList SettingsLines() const {
+        QFile file(SettingsPath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    }
+
     // Create, with the save-file chooser cancelled and the clipboard question answered No.
     void CreateWithoutSaving() {
         platform_->SaveFileAnswers.push_back(std::nullopt);
@@ -153,13 +184,25 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().MainStatusBar->geometry().bottom(), 700);
 
         QWidget* previous = nullptr;
-        for (const ControlRow& row : StartUpTable) {
+        for (const ControlRow& row : MainControls()) {
             QWidget* control = Control(row.Id);
             const QString name = QString::number(static_cast<int>(row.Id));
-            QVERIFY2(control->geometry() == QRect(row.X, row.Y, row.W, row.H), qPrintable(name));
-            QVERIFY2(control->isEnabled() == row.Enabled, qPrintable(name));
+            const QRect box(row.Box.X, row.Box.Y, row.Box.W, row.Box.H);
+            if (row.Kind == ControlKind::SwatchView) {
+                // a view takes its image's size plus its 2-pixel sunken border
+                QVERIFY2(control->geometry() == QRect(box.topLeft(), QSize(29, 29)),
+                         qPrintable(name));
+            } else {
+                QVERIFY2(control->geometry() == box, qPrintable(name));
+            }
+            const bool enabled =
+                !row.EnabledBy || qobject_cast<QCheckBox*>(Control(*row.EnabledBy))->isChecked();
+            QVERIFY2(control->isEnabled() == enabled, qPrintable(name));
             QCOMPARE(control->toolTip(), QString::fromUtf8(row.ToolTip));
-            QCOMPARE(ValueOf(control), QString::fromUtf8(row.Value));
+            if (row.Text != nullptr) QCOMPARE(TextOf(control), QString::fromUtf8(row.Text));
+            if (auto* spin = dynamic_cast<SpinField*>(control)) {
+                QCOMPARE(ArrowRange(spin), std::make_pair(row.Minimum, row.Maximum));
+            }
             if (row.Id != ControlId::FontSample) { // it shows the number font
                 QCOMPARE(control->font().family(), QStringLiteral("Arial"));
                 QCOMPARE(control->font().pointSize(), 12);
@@ -172,6 +215,31 @@ class MainWindowTest : public QObject {
             }
             previous = control;
         }
+        QCOMPARE(MainControls().size(), std::size_t{56});
+        QCOMPARE(W().ById.size(), std::size_t{56 + 5});
+
+        // a few values pinned here, so that a wrong table cannot pass by agreeing with itself
+        QCOMPARE(W().HexSideSpin->geometry(), QRect(240, 150, 60, 30));
+        QCOMPARE(W().HexSideSpin->toolTip(), QStringLiteral("  min. = 5, max. = 600  "));
+        QCOMPARE(ArrowRange(W().HexSideSpin), std::make_pair(5, 600));
+        QCOMPARE(ArrowRange(W().StubSizeSpin), std::make_pair(5, 20));
+        QVERIFY(!W().StubSizeSpin->isEnabled() && !W().StubSizeLabel->isEnabled());
+        QCOMPARE(W().NumberingSchemeOptions[4]->text(), QStringLiteral("Column, Row"));
+        QCOMPARE(W().NumberingSchemeOptions[4]->geometry(), QRect(400, 240, 130, 20));
+        QCOMPARE(W().ColorButtons[3]->text(), QStringLiteral("Markers"));
+        QCOMPARE(W().ColorButtons[3]->geometry(), QRect(285, 565, 80, 30));
+        QVERIFY(!W().ColorButtons[3]->isEnabled() && !W().DotsOption->isEnabled());
+        QCOMPARE(W().SwatchViews[3]->pos(), QPoint(365, 565));
+        QCOMPARE(W().FontSample->toolTip(), QStringLiteral("  font sample  "));
+        QCOMPARE(W().HelpButton->geometry(), QRect(590, 635, 60, 30));
+        QCOMPARE(W().NumberingFrame->geometry(), QRect(350, 10, 300, 510));
+        QCOMPARE(W().ColorsFrame->title(), QStringLiteral("Select Colors"));
+        QCOMPARE(ValueOf(W().VerticalOption), QStringLiteral("Vertical (flat sides up)|1"));
+        QCOMPARE(ValueOf(W().AntiAliasCheck), QStringLiteral("Anti-alias hex grid lines|1"));
+        QCOMPARE(ValueOf(W().NumberingCheck), QStringLiteral("Hex Numbering|1"));
+        QCOMPARE(ValueOf(W().CrosshairsOption), QStringLiteral("Crosshairs|0"));
+        QCOMPARE(W().HexesPerColumnSpin->Text(), QStringLiteral("10"));
+        QCOMPARE(W().NumberingGapField->text(), QStringLiteral("0"));
         QVERIFY(W().CreateButton->isDefault());
         QCOMPARE(app_->CurrentSettings(), DefaultSettings);
 
@@ -195,7 +263,7 @@ class MainWindowTest : public QObject {
 
     void tabOrderFollowsTheTable() {
         std::vector<QWidget*> expected;
-        for (const ControlRow& row : StartUpTable) {
+        for (const ControlRow& row : MainControls()) {
             QWidget* control = Control(row.Id);
             if (control->focusPolicy() & Qt::TabFocus) expected.push_back(control);
         }
@@ -391,6 +459,9 @@ class MainWindowTest : public QObject {
     }
 
     void defaultRestoresEverythingAfterChanges() {
+        std::map<ControlId, std::pair<QString, bool>> startUp;
+        for (const auto& [id, widget] : W().ById)
+            startUp[id] = {ValueOf(widget), widget->isEnabled()};
         Type(W().HexSideSpin->Editor(), "70");
         Type(W().FirstRowField, "c");
         Type(W().NumberingGapField, "4");
@@ -413,11 +484,10 @@ class MainWindowTest : public QObject {
 
         W().DefaultButton->click();
         QCOMPARE(app_->CurrentSettings(), DefaultSettings);
-        for (const ControlRow& row : StartUpTable) {
-            QWidget* control = Control(row.Id);
-            QCOMPARE(ValueOf(control), QString::fromUtf8(row.Value));
-            QVERIFY2(control->isEnabled() == row.Enabled,
-                     qPrintable(QString::number(static_cast<int>(row.Id))));
+        for (const auto& [id, widget] : W().ById) {
+            QCOMPARE(ValueOf(widget), startUp[id].first);
+            QVERIFY2(widget->isEnabled() == startUp[id].second,
+                     qPrintable(QString::number(static_cast<int>(id))));
         }
         QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::Background)));
         QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
@@ -489,6 +559,151 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
                  QColor(0, 0, 255));
         QVERIFY(W().DotsOption->isEnabled()); // the markers rule ran after loading
+    }
+
+    // Every bound control moved away from its default as a user would, in an order that keeps
+    // each control enabled while it is set: the numbering goes off last. Options of a group
+    // change with the one clicked.
+    void everyBoundControlReachesTheSettingsAndTheFile() {
+        struct UserChange {
+            ControlId Id;
+            const char* Input; // typed text; for the arrows-only spin, up-arrow clicks
+        };
+        using Id = ControlId;
+        const std::vector<UserChange> changes{
+            {Id::HorizontalOption, nullptr},
+            {Id::HexSideSpin, "12x"},
+            {Id::HexesPerRowSpin, "3"},
+            {Id::HexesPerColumnSpin, "7"},
+            {Id::AntiAliasCheck, nullptr},
+            {Id::IndentFirstCheck, nullptr},
+            {Id::LineThicknessSpin, "4"},
+            {Id::CenterMarkersCheck, nullptr},
+            {Id::CrosshairsOption, nullptr},
+            {Id::SidelessCheck, nullptr},
+            {Id::StubSizeSpin, "3"},
+            {Id::NumberingSchemeOption4, nullptr},
+            {Id::NumbersAtBottomCheck, nullptr},
+            {Id::FirstRowField, "c"},
+            {Id::FirstColumnField, "d5"},
+            {Id::NumberingGapField, "2"},
+            {Id::NumberingCheck, nullptr},
+        };
+        for (const ControlRow& row : MainControls()) {
+            const bool changed = std::any_of(changes.begin(), changes.end(),
+                                             [&](const UserChange& c) { return c.Id == row.Id; });
+            QVERIFY2(std::holds_alternative<std::monostate>(row.Bind) || changed ||
+                         row.Kind == ControlKind::Option,
+                     qPrintable(QString::number(static_cast<int>(row.Id))));
+        }
+        for (const UserChange& change : changes) {
+            QWidget* control = Control(change.Id);
+            QVERIFY2(control->isEnabled(), qPrintable(QString::number(int(change.Id))));
+            if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+                button->click();
+            } else if (auto* spin = dynamic_cast<SpinField*>(control);
+                       spin != nullptr && spin->Editor()->isReadOnly()) {
+                for (int i = 0; i < QByteArray(change.Input).toInt(); ++i) {
+                    QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
+                }
+            } else if (spin != nullptr) {
+                Type(spin->Editor(), change.Input);
+            } else {
+                Type(qobject_cast<QLineEdit*>(control), change.Input);
+            }
+        }
+
+        GridSettings expected;
+        expected.Orientation = Orientation::Horizontal;
+        expected.HexSide = 12;
+        expected.HexesPerRow = 3;
+        expected.HexesPerColumn = 7;
+        expected.AntiAlias = false;
+        expected.IndentFirst = true;
+        expected.CenterMarkers = true;
+        expected.MarkerStyle = MarkerStyle::Crosshairs;
+        expected.Sideless = true;
+        expected.StubSize = 13;
+        expected.LineThickness = 4;
+        expected.Numbering = false;
+        expected.NumberingScheme = NumberingScheme::RowsLeftLetters;
+        expected.NumbersAtBottom = true;
+        expected.FirstRow = "C";
+        expected.FirstColumn = "D5";
+        expected.NumberingGap = 2;
+        QCOMPARE(app_->CurrentSettings(), expected);
+
+        std::map<ControlId, std::pair<QString, bool>> shown;
+        for (const auto& [id, widget] : W().ById)
+            shown[id] = {ValueOf(widget), widget->isEnabled()};
+        W().SaveButton->click();
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Settings saved to disk"));
+        const QStringList defaults =
+            QString::fromStdString(FormatSettingsFile(MakeSettingsFile(DefaultSettings)))
+                .split("\r\n");
+        // lines 1 to 30; the colours and the number font after them are not controls
+        const QStringList lines{"2", "0", "1", "12", "12x", "3",  "3", "7", "7",  "0",
+                                "1", "1", "0", "1",  "1",   "13", "4", "4", "0",  "4",
+                                "0", "0", "0", "1",  "0",   "0",  "1", "C", "D5", "2"};
+        QCOMPARE(SettingsLines().mid(0, 30), lines);
+        QCOMPARE(SettingsLines().mid(30), defaults.mid(30));
+
+        W().DefaultButton->click();
+        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+        W().LoadButton->click();
+        QCOMPARE(app_->CurrentSettings(), expected);
+        for (const auto& [id, widget] : W().ById) {
+            const QString name = QString::number(static_cast<int>(id));
+            QVERIFY2(ValueOf(widget) == shown[id].first, qPrintable(name + " " + ValueOf(widget)));
+            QVERIFY2(widget->isEnabled() == shown[id].second, qPrintable(name));
+        }
+    }
+
+    void eachOptionIsSavedOnItsOwnLine_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QList<int>>("groupLines");
+        using Id = ControlId;
+        const QList<int> orientation{2, 3};
+        const QList<int> marker{13, 14};
+        const QList<int> scheme{21, 22, 23, 24, 25, 26};
+        QTest::newRow("Vertical") << int(Id::VerticalOption) << 2 << orientation;
+        QTest::newRow("Horizontal") << int(Id::HorizontalOption) << 3 << orientation;
+        QTest::newRow("Dots") << int(Id::DotsOption) << 13 << marker;
+        QTest::newRow("Crosshairs") << int(Id::CrosshairsOption) << 14 << marker;
+        QTest::newRow("scheme 1") << int(Id::NumberingSchemeOption1) << 21 << scheme;
+        QTest::newRow("scheme 2") << int(Id::NumberingSchemeOption2) << 22 << scheme;
+        QTest::newRow("scheme 3") << int(Id::NumberingSchemeOption3) << 23 << scheme;
+        QTest::newRow("scheme 4") << int(Id::NumberingSchemeOption4) << 24 << scheme;
+        QTest::newRow("scheme 5") << int(Id::NumberingSchemeOption5) << 25 << scheme;
+        QTest::newRow("scheme 6") << int(Id::NumberingSchemeOption6) << 26 << scheme;
+    }
+
+    // Another option of the group is clicked first, so that the one under test changes.
+    void eachOptionIsSavedOnItsOwnLine() {
+        QFETCH(int, option);
+        QFETCH(int, line);
+        QFETCH(QList<int>, groupLines);
+        W().CenterMarkersCheck->click();
+        auto* button = qobject_cast<QAbstractButton*>(Control(static_cast<ControlId>(option)));
+        for (QAbstractButton* other : button->group()->buttons()) {
+            if (other != button) {
+                other->click();
+                break;
+            }
+        }
+        QVERIFY(!button->isChecked());
+        button->click();
+        W().SaveButton->click();
+        const QStringList lines = SettingsLines();
+        for (int at : groupLines) {
+            QCOMPARE(lines.value(at - 1), at == line ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        W().DefaultButton->click();
+        W().LoadButton->click();
+        for (QAbstractButton* each : button->group()->buttons()) {
+            QCOMPARE(each->isChecked(), each == button);
+        }
     }
 
     void loadKeepsStoredValuesAndControlsApart() {
