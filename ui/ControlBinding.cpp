@@ -16,42 +16,48 @@ enum class Direction { FromControl, ToControl };
 
 template <class... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
 
+template <class Value, class Get, class Set>
+void Exchange(Value& value, Direction direction, Get get, Set set) {
+    if (direction == Direction::FromControl) {
+        value = get();
+    } else {
+        set(value);
+    }
+}
+
+// Options are set within their group, which may leave the whole group clear.
 void TransferCheck(QWidget* control, bool& value, Direction direction) {
     auto* button = static_cast<QAbstractButton*>(control);
-    if (direction == Direction::FromControl) {
-        value = button->isChecked();
-    } else if (QButtonGroup* group = button->group()) {
-        SetOption(group, button, value);
-    } else {
-        button->setChecked(value);
-    }
+    Exchange(
+        value, direction, [button] { return button->isChecked(); },
+        [button](bool set) {
+            if (QButtonGroup* group = button->group()) {
+                SetOption(group, button, set);
+            } else {
+                button->setChecked(set);
+            }
+        });
 }
 
 void TransferSpinText(QWidget* control, std::string& value, Direction direction) {
     auto* spin = static_cast<SpinField*>(control);
-    if (direction == Direction::FromControl) {
-        value = spin->Text().toStdString();
-    } else {
-        spin->SetText(QString::fromStdString(value));
-    }
+    Exchange(
+        value, direction, [spin] { return spin->Text().toStdString(); },
+        [spin](const std::string& text) { spin->SetText(QString::fromStdString(text)); });
 }
 
 void TransferSpinNumber(QWidget* control, std::int32_t& value, Direction direction) {
     auto* spin = static_cast<SpinField*>(control);
-    if (direction == Direction::FromControl) {
-        value = spin->Number();
-    } else {
-        spin->SetNumber(value);
-    }
+    Exchange(
+        value, direction, [spin] { return spin->Number(); },
+        [spin](std::int32_t number) { spin->SetNumber(number); });
 }
 
 void TransferFieldText(QWidget* control, std::string& value, Direction direction) {
     auto* field = static_cast<TextField*>(control);
-    if (direction == Direction::FromControl) {
-        value = field->text().toStdString();
-    } else {
-        field->SetText(QString::fromStdString(value));
-    }
+    Exchange(
+        value, direction, [field] { return field->text().toStdString(); },
+        [field](const std::string& text) { field->SetText(QString::fromStdString(text)); });
 }
 
 // Reading and applying go through this one place, so that a control cannot be read from one

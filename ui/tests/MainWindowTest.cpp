@@ -241,24 +241,24 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().HexesPerColumnSpin->Text(), QStringLiteral("10"));
         QCOMPARE(W().NumberingGapField->text(), QStringLiteral("0"));
         QVERIFY(W().CreateButton->isDefault());
-        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+        QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
 
         // swatches in ColorIndex order, FontSample on the grey of a transparent background
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Line), MakeColour(0, 0, 0)));
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::Background)));
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Marker), MakeColour(32, 32, 32)));
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Line), MakeColour(0, 0, 0)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::Background)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Marker), MakeColour(32, 32, 32)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
         const QImage shown = W().SwatchViews[1]->pixmap().toImage();
         QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
-                 ToQImage(app_->Swatch(ColorIndex::Background)));
+                 ToQImage(app_->Swatches().Swatch(ColorIndex::Background)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  Rgb(SwatchGrey));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
                  QColor(64, 64, 64));
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("Arial Narrow"));
         QCOMPARE(W().FontSample->font().pointSize(), 8);
-        QVERIFY(app_->NumberFont() != nullptr);
+        QVERIFY(app_->Swatches().NumberFont() != nullptr);
     }
 
     void tabOrderFollowsTheTable() {
@@ -348,7 +348,7 @@ class MainWindowTest : public QObject {
         auto* field = dynamic_cast<SpinField*>(Control(static_cast<ControlId>(spin)));
         Type(field->Editor(), typed);
         QCOMPARE(field->Text(), typed);
-        const GridSettings s = app_->Stored();
+        const GridSettings s = app_->Settings().Stored();
         const std::map<int, int> got{{int(ControlId::HexSideSpin), s.HexSide},
                                      {int(ControlId::HexesPerRowSpin), s.HexesPerRow},
                                      {int(ControlId::HexesPerColumnSpin), s.HexesPerColumn},
@@ -363,14 +363,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(side->Text(), QStringLiteral("600"));
         QTest::mouseClick(side->UpButton(), Qt::LeftButton);
         QCOMPARE(side->Text(), QStringLiteral("600"));
-        QCOMPARE(app_->Stored().HexSide, 600);
+        QCOMPARE(app_->Settings().Stored().HexSide, 600);
         Type(side->Editor(), "700");
-        QCOMPARE(app_->Stored().HexSide, 700);
+        QCOMPARE(app_->Settings().Stored().HexSide, 700);
         QTest::mouseClick(side->DownButton(), Qt::LeftButton);
         QCOMPARE(side->Text(), QStringLiteral("600"));
         QTest::mouseClick(side->DownButton(), Qt::LeftButton);
         QCOMPARE(side->Text(), QStringLiteral("599"));
-        QCOMPARE(app_->Stored().HexSide, 599);
+        QCOMPARE(app_->Settings().Stored().HexSide, 599);
 
         // read-only: typing is refused, the arrows go from 5 to 20
         SpinField* stub = W().StubSizeSpin;
@@ -382,7 +382,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(stub->Text(), QStringLiteral("20"));
         for (int i = 0; i < 20; ++i) QTest::mouseClick(stub->DownButton(), Qt::LeftButton);
         QCOMPARE(stub->Text(), QStringLiteral("5"));
-        QCOMPARE(app_->CurrentSettings().StubSize, 5);
+        QCOMPARE(app_->Settings().CurrentSettings().StubSize, 5);
     }
 
     void firstRowAndColumnFieldsTakeCapitals_data() {
@@ -419,24 +419,24 @@ class MainWindowTest : public QObject {
         TextField* field = column ? W().FirstColumnField : W().FirstRowField;
         Type(field, typed);
         QCOMPARE(field->text(), shown);
-        const GridSettings s = app_->CurrentSettings();
+        const GridSettings s = app_->Settings().CurrentSettings();
         QCOMPARE(QString::fromStdString(column ? s.FirstColumn : s.FirstRow), stored);
     }
 
     void firstFieldValidatesOnFocusChanges() {
         TextField* field = W().FirstRowField;
         Type(field, "b");
-        QCOMPARE(app_->Stored().FirstRow, std::string("B"));
+        QCOMPARE(app_->Settings().Stored().FirstRow, std::string("B"));
         // a text the user did not type is checked when the field gains or loses the focus
         for (QEvent::Type type : {QEvent::FocusIn, QEvent::FocusOut}) {
             field->SetText(QStringLiteral("x9"));
-            QCOMPARE(app_->Stored().FirstRow, std::string("B"));
+            QCOMPARE(app_->Settings().Stored().FirstRow, std::string("B"));
             SendFocus(field, type);
             QCOMPARE(field->text(), QString());
-            QCOMPARE(app_->Stored().FirstRow, std::string("B"));
+            QCOMPARE(app_->Settings().Stored().FirstRow, std::string("B"));
             field->SetText(QStringLiteral("Q"));
             SendFocus(field, type);
-            QCOMPARE(app_->Stored().FirstRow, std::string("Q"));
+            QCOMPARE(app_->Settings().Stored().FirstRow, std::string("Q"));
             Type(field, "B");
         }
     }
@@ -444,15 +444,15 @@ class MainWindowTest : public QObject {
     void gapFieldTakesDigitsOnly() {
         Type(W().NumberingGapField, "1a-2 3");
         QCOMPARE(W().NumberingGapField->text(), QStringLiteral("123"));
-        QCOMPARE(app_->Stored().NumberingGap, 123);
-        QCOMPARE(app_->CurrentSettings().NumberingGap, 123);
+        QCOMPARE(app_->Settings().Stored().NumberingGap, 123);
+        QCOMPARE(app_->Settings().CurrentSettings().NumberingGap, 123);
     }
 
     void optionsSetTheirStoredValuesWithinTheirGroup() {
         QTest::mouseClick(W().HorizontalOption, Qt::LeftButton, {}, QPoint(8, 15));
         QTest::mouseClick(W().NumberingSchemeOptions[4], Qt::LeftButton, {}, QPoint(8, 10));
-        QCOMPARE(app_->Stored().Orientation, Orientation::Horizontal);
-        QCOMPARE(app_->Stored().NumberingScheme, NumberingScheme::ColumnCommaRow);
+        QCOMPARE(app_->Settings().Stored().Orientation, Orientation::Horizontal);
+        QCOMPARE(app_->Settings().Stored().NumberingScheme, NumberingScheme::ColumnCommaRow);
         QVERIFY(!W().VerticalOption->isChecked());
         QVERIFY(!W().NumberingSchemeOptions[0]->isChecked());
         QVERIFY(W().DotsOption->isChecked()); // another group
@@ -475,31 +475,31 @@ class MainWindowTest : public QObject {
         platform_->ColourAnswers = {MakeColour(1, 2, 3), MakeColour(9, 8, 7)};
         W().ColorButtons[1]->click();
         W().ColorButtons[4]->click();
-        QVERIFY(!SwatchHasMark(app_->Swatch(ColorIndex::Background)));
+        QVERIFY(!SwatchHasMark(app_->Swatches().Swatch(ColorIndex::Background)));
         QTest::mouseClick(W().NumberingCheck, Qt::LeftButton, {}, QPoint(8, 10));
         platform_->FontAnswers = {
             FontChoice{"DejaVu Sans", 120, MakeColour(200, 0, 0), 700, true, false, false}};
         W().FontButton->click();
-        QVERIFY(app_->CurrentSettings() != DefaultSettings);
+        QVERIFY(app_->Settings().CurrentSettings() != DefaultSettings);
 
         W().DefaultButton->click();
-        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+        QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
         for (const auto& [id, widget] : W().ById) {
             QCOMPARE(ValueOf(widget), startUp[id].first);
             QVERIFY2(widget->isEnabled() == startUp[id].second,
                      qPrintable(QString::number(static_cast<int>(id))));
         }
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::Background)));
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::Background)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  Rgb(SwatchGrey));
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("Arial Narrow"));
         QVERIFY(!W().FontSample->font().bold());
         QCOMPARE(W().StatusField->text(), QStringLiteral("Default settings loaded"));
         // the font chooser still remembers the last style
-        QCOMPARE(app_->RememberedStyle().Weight, 700);
-        QVERIFY(app_->RememberedStyle().Italic);
+        QCOMPARE(app_->Swatches().RememberedStyle().Weight, 700);
+        QVERIFY(app_->Swatches().RememberedStyle().Italic);
     }
 
     void savingAfterStartUpWritesTheDefaultFile() {
@@ -528,12 +528,12 @@ class MainWindowTest : public QObject {
         platform_->FontAnswers = {
             FontChoice{"DejaVu Sans", 95, MakeColour(0, 0, 255), 400, true, true, false}};
         W().FontButton->click();
-        const GridSettings changed = app_->CurrentSettings();
+        const GridSettings changed = app_->Settings().CurrentSettings();
         std::map<ControlId, QString> shown;
         for (const auto& [id, widget] : W().ById) shown[id] = ValueOf(widget);
         std::array<std::vector<Colour>, ColorCount> swatches;
         for (int i = 0; i < ColorCount; ++i) {
-            const RasterImage& s = app_->Swatch(static_cast<ColorIndex>(i));
+            const RasterImage& s = app_->Swatches().Swatch(static_cast<ColorIndex>(i));
             swatches[i].assign(s.Pixels(), s.Pixels() + s.PixelCount());
         }
         const QFont sampleFont = W().FontSample->font();
@@ -541,16 +541,16 @@ class MainWindowTest : public QObject {
 
         W().SaveButton->click();
         W().DefaultButton->click();
-        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+        QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
         W().LoadButton->click();
 
         QCOMPARE(W().StatusField->text(), QStringLiteral("Settings loaded from disk"));
-        QCOMPARE(app_->CurrentSettings(), changed);
+        QCOMPARE(app_->Settings().CurrentSettings(), changed);
         QCOMPARE(changed.HexSide, 12);
         QCOMPARE(changed.NumberFont.Style, int(Italic | Underline));
         for (const auto& [id, widget] : W().ById) QCOMPARE(ValueOf(widget), shown[id]);
         for (int i = 0; i < ColorCount; ++i) {
-            const RasterImage& s = app_->Swatch(static_cast<ColorIndex>(i));
+            const RasterImage& s = app_->Swatches().Swatch(static_cast<ColorIndex>(i));
             QVERIFY(std::equal(s.Pixels(), s.Pixels() + s.PixelCount(), swatches[i].begin()));
         }
         QCOMPARE(W().FontSample->font(), sampleFont);
@@ -631,7 +631,7 @@ class MainWindowTest : public QObject {
         expected.FirstRow = "C";
         expected.FirstColumn = "D5";
         expected.NumberingGap = 2;
-        QCOMPARE(app_->CurrentSettings(), expected);
+        QCOMPARE(app_->Settings().CurrentSettings(), expected);
 
         std::map<ControlId, std::pair<QString, bool>> shown;
         for (const auto& [id, widget] : W().ById)
@@ -649,9 +649,9 @@ class MainWindowTest : public QObject {
         QCOMPARE(SettingsLines().mid(30), defaults.mid(30));
 
         W().DefaultButton->click();
-        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+        QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
         W().LoadButton->click();
-        QCOMPARE(app_->CurrentSettings(), expected);
+        QCOMPARE(app_->Settings().CurrentSettings(), expected);
         for (const auto& [id, widget] : W().ById) {
             const QString name = QString::number(static_cast<int>(id));
             QVERIFY2(ValueOf(widget) == shown[id].first, qPrintable(name + " " + ValueOf(widget)));
@@ -718,22 +718,22 @@ class MainWindowTest : public QObject {
 
         QVERIFY(W().VerticalOption->isChecked());
         QVERIFY(!W().HorizontalOption->isChecked());
-        QCOMPARE(app_->CurrentSettings().Orientation, Orientation::Horizontal);
+        QCOMPARE(app_->Settings().CurrentSettings().Orientation, Orientation::Horizontal);
         QCOMPARE(W().HexSideSpin->Text(), QStringLiteral("44"));
-        QCOMPARE(app_->CurrentSettings().HexSide, 30);
+        QCOMPARE(app_->Settings().CurrentSettings().HexSide, 30);
         QVERIFY(W().DotsOption->isEnabled() && W().ColorButtons[3]->isEnabled());
         QVERIFY(!W().FontButton->isEnabled() && !W().NumberingGapField->isEnabled());
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Background), MakeColour(255, 0, 0)));
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Background), MakeColour(255, 0, 0)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  QColor(255, 0, 0));
         // the disagreement renders as the stored value says: a horizontal grid is wider than high
         CreateWithoutSaving();
-        QVERIFY(app_->GridImage() != nullptr);
-        const int horizontalWidth = app_->GridImage()->Width();
+        QVERIFY(app_->Output().GridImage() != nullptr);
+        const int horizontalWidth = app_->Output().GridImage()->Width();
         W().VerticalOption->click();
         CreateWithoutSaving();
-        QVERIFY(app_->GridImage()->Width() != horizontalWidth);
+        QVERIFY(app_->Output().GridImage()->Width() != horizontalWidth);
     }
 
     void loadOfAFontThatIsMissingWarnsAndGoesOn() {
@@ -746,19 +746,19 @@ class MainWindowTest : public QObject {
         QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
         QCOMPARE(platform_->Messages[0].Text,
                  std::string("That font is not present on the system"));
-        QVERIFY(app_->NumberFont() == nullptr);
-        QCOMPARE(app_->CurrentSettings().HexesPerRow, 4);
+        QVERIFY(app_->Swatches().NumberFont() == nullptr);
+        QCOMPARE(app_->Settings().CurrentSettings().HexesPerRow, 4);
         QCOMPARE(W().StatusField->text(), QStringLiteral("Settings loaded from disk"));
     }
 
     void loadAndSaveFailuresChangeNothing() {
         Type(W().HexSideSpin->Editor(), "50");
-        const GridSettings before = app_->CurrentSettings();
+        const GridSettings before = app_->Settings().CurrentSettings();
         W().LoadButton->click(); // there is no file yet
         QCOMPARE(platform_->Messages.size(), std::size_t{1});
         QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
         QVERIFY(QString::fromStdString(platform_->Messages[0].Text).contains("VKZ.dat"));
-        QCOMPARE(app_->CurrentSettings(), before);
+        QCOMPARE(app_->Settings().CurrentSettings(), before);
         QCOMPARE(W().StatusField->text(), QStringLiteral("Default settings loaded"));
 
         // a folder where the file should be: nothing can be written there
@@ -769,7 +769,7 @@ class MainWindowTest : public QObject {
         QVERIFY(QString::fromStdString(platform_->Messages[1].Text).contains("VKZ.dat"));
         QVERIFY(W().StatusField->text() != QStringLiteral("Settings saved to disk"));
         QVERIFY(QFileInfo(SettingsPath()).isDir());
-        QCOMPARE(app_->CurrentSettings(), before);
+        QCOMPARE(app_->Settings().CurrentSettings(), before);
         QCOMPARE(ends_, 0);
         QVERIFY(!app_->Ended());
     }
@@ -792,16 +792,18 @@ class MainWindowTest : public QObject {
         const auto colourIndex = static_cast<ColorIndex>(index);
         QTest::mouseClick(W().CenterMarkersCheck, Qt::LeftButton, {}, QPoint(8, 10));
         QPushButton* button = W().ColorButtons[index];
-        const GridSettings before = app_->CurrentSettings();
+        const GridSettings before = app_->Settings().CurrentSettings();
         const QPalette palette = W().FontSample->palette();
-        std::vector<Colour> swatch(app_->Swatch(colourIndex).Pixels(),
-                                   app_->Swatch(colourIndex).Pixels() + SwatchSize * SwatchSize);
+        std::vector<Colour> swatch(app_->Swatches().Swatch(colourIndex).Pixels(),
+                                   app_->Swatches().Swatch(colourIndex).Pixels() +
+                                       SwatchSize * SwatchSize);
 
         platform_->ColourAnswers = {std::nullopt};
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(platform_->ColourRequests.size(), std::size_t{1});
-        QCOMPARE(app_->CurrentSettings(), before);
-        QVERIFY(std::equal(swatch.begin(), swatch.end(), app_->Swatch(colourIndex).Pixels()));
+        QCOMPARE(app_->Settings().CurrentSettings(), before);
+        QVERIFY(std::equal(swatch.begin(), swatch.end(),
+                           app_->Swatches().Swatch(colourIndex).Pixels()));
         QCOMPARE(W().FontSample->palette(), palette);
 
         // black chosen for a transparent colour is opaque black, without the mark
@@ -811,13 +813,13 @@ class MainWindowTest : public QObject {
                      BlueOf(platform_->ColourRequests[1]),
                  RedOf(before.Colors[index]) + GreenOf(before.Colors[index]) +
                      BlueOf(before.Colors[index]));
-        QCOMPARE(ColourToSigned(app_->Stored().Colors[index]), -16777216);
-        QVERIFY(SwatchIs(app_->Swatch(colourIndex), MakeColour(0, 0, 0)));
+        QCOMPARE(ColourToSigned(app_->Settings().Stored().Colors[index]), -16777216);
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(colourIndex), MakeColour(0, 0, 0)));
 
         platform_->ColourAnswers = {MakeColour(250, 128, 3, 0)};
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(app_->Stored().Colors[index], MakeColour(250, 128, 3));
-        QVERIFY(SwatchIs(app_->Swatch(colourIndex), MakeColour(250, 128, 3)));
+        QCOMPARE(app_->Settings().Stored().Colors[index], MakeColour(250, 128, 3));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(colourIndex), MakeColour(250, 128, 3)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  sampleBack ? QColor(250, 128, 3)
                             : palette.color(QPalette::Active, QPalette::Base));
@@ -827,7 +829,8 @@ class MainWindowTest : public QObject {
         const QImage shown = W().SwatchViews[index]->pixmap().toImage();
         QCOMPARE(shown.pixelColor(12, 12), QColor(250, 128, 3));
         for (int other = 0; other < ColorCount; ++other) {
-            if (other != index) QCOMPARE(app_->Stored().Colors[other], before.Colors[other]);
+            if (other != index)
+                QCOMPARE(app_->Settings().Stored().Colors[other], before.Colors[other]);
         }
     }
 
@@ -840,10 +843,10 @@ class MainWindowTest : public QObject {
         QCOMPARE(first.SizePoints, 8);
         QCOMPARE(first.Color & 0xFFFFFFu, MakeColour(64, 64, 64) & 0xFFFFFFu);
         QCOMPARE(first.Weight, 400);
-        const GridSettings chosen = app_->CurrentSettings();
+        const GridSettings chosen = app_->Settings().CurrentSettings();
         QCOMPARE(chosen.NumberFont, (NumberFontSpec{"DejaVu Sans", 10, Bold | Italic | StrikeOut}));
         QCOMPARE(chosen.NumberColor(), MakeColour(255, 0, 0));
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(255, 0, 0)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(255, 0, 0)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
                  QColor(255, 0, 0));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
@@ -851,19 +854,19 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("DejaVu Sans"));
         QCOMPARE(W().FontSample->font().pointSize(), 10);
         QVERIFY(W().FontSample->font().bold() && W().FontSample->font().italic());
-        QCOMPARE(app_->NumberFont()->FamilyName(), std::string("DejaVu Sans"));
+        QCOMPARE(app_->Swatches().NumberFont()->FamilyName(), std::string("DejaVu Sans"));
 
         // cancelled, also after Default: nothing changes, the chooser opens with the last style
         W().DefaultButton->click();
-        const GridSettings defaults = app_->CurrentSettings();
+        const GridSettings defaults = app_->Settings().CurrentSettings();
         platform_->FontAnswers = {std::nullopt};
         W().FontButton->click();
         const FontRequest second = platform_->FontRequests.at(1);
         QCOMPARE(second.Face, std::string("Arial Narrow"));
         QCOMPARE(second.SizePoints, 8);
         QVERIFY(second.Weight == 700 && second.Italic && second.StrikeOut && !second.Underline);
-        QCOMPARE(app_->CurrentSettings(), defaults);
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QCOMPARE(app_->Settings().CurrentSettings(), defaults);
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
 
         // a face that cannot be made: the warning, the values stay, the sample does not change
         const QFont sample = W().FontSample->font();
@@ -875,10 +878,10 @@ class MainWindowTest : public QObject {
         QCOMPARE(platform_->Messages[0].Text,
                  std::string("That font is not present on the system.\r\n"
                              "Windows will choose the nearest equivalent."));
-        QCOMPARE(app_->Stored().NumberFont.Face, std::string("No Such Face Anywhere"));
-        QCOMPARE(app_->Stored().NumberColor(), MakeColour(0, 128, 0));
+        QCOMPARE(app_->Settings().Stored().NumberFont.Face, std::string("No Such Face Anywhere"));
+        QCOMPARE(app_->Settings().Stored().NumberColor(), MakeColour(0, 128, 0));
         QCOMPARE(W().FontSample->font(), sample);
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
     }
 
     void previewShowsTheTopLeftAndKeepsTheOlderGrid() {
@@ -888,8 +891,8 @@ class MainWindowTest : public QObject {
         W().PreviewButton->click();
         QVERIFY(W().PreviewWindow->isVisible());
         QVERIFY(!W().ProgressWindow->isVisible());
-        const RasterImage* grid = app_->GridImage();
-        const RasterImage* preview = app_->PreviewImage();
+        const RasterImage* grid = app_->Output().GridImage();
+        const RasterImage* preview = app_->Output().PreviewImage();
         QVERIFY(grid != nullptr && preview != nullptr);
         QVERIFY(grid->Width() < 780 && grid->Height() < 580);
         QCOMPARE(preview->Width(), 780);
@@ -911,7 +914,8 @@ class MainWindowTest : public QObject {
         Type(W().HexesPerRowSpin->Editor(), "30");
         Type(W().HexesPerColumnSpin->Editor(), "20");
         CreateWithoutSaving();
-        QVERIFY(app_->GridImage()->Width() > 780 && app_->GridImage()->Height() > 580);
+        QVERIFY(app_->Output().GridImage()->Width() > 780 &&
+                app_->Output().GridImage()->Height() > 580);
         QVERIFY(W().StatusField->text() != size);
         QCOMPARE(W().PreviewWindow->windowTitle(),
                  QStringLiteral("Preview     ") + W().StatusField->text());
@@ -919,9 +923,9 @@ class MainWindowTest : public QObject {
 
         // the next Preview cuts the large grid, unscaled
         W().PreviewButton->click();
-        const RasterImage* large = app_->GridImage();
-        QCOMPARE(app_->PreviewImage()->Row(579)[779], large->Row(579)[779]);
-        QCOMPARE(app_->PreviewImage()->Row(300)[400], large->Row(300)[400]);
+        const RasterImage* large = app_->Output().GridImage();
+        QCOMPARE(app_->Output().PreviewImage()->Row(579)[779], large->Row(579)[779]);
+        QCOMPARE(app_->Output().PreviewImage()->Row(300)[400], large->Row(300)[400]);
     }
 
     void progressWindowShowsTheRenderingMove() {

@@ -157,7 +157,7 @@ class OutputCommandsTest : public QObject {
         const bool bitmap = filter == 1;
         QCOMPARE(Head(path, 2), bitmap ? QByteArray("BM") : QByteArray("\x89P"));
         const QImage decoded(path, bitmap ? "BMP" : "PNG");
-        QVERIFY(SamePixels(decoded, *app_->GridImage(), !bitmap));
+        QVERIFY(SamePixels(decoded, *app_->Output().GridImage(), !bitmap));
         QCOMPARE(W().StatusField->text(), QStringLiteral("Image file saved as: ") + path);
         QCOMPARE(platform_->Messages.size(), std::size_t{1});
         CheckClipboardQuestion(0);
@@ -178,7 +178,7 @@ class OutputCommandsTest : public QObject {
         QCOMPARE(platform_->ClipboardImages.size(), std::size_t{1});
         const QImage copied = platform_->ClipboardImages[0];
         QVERIFY(copied.hasAlphaChannel());
-        QVERIFY(SamePixels(copied, *app_->GridImage(), true));
+        QVERIFY(SamePixels(copied, *app_->Output().GridImage(), true));
         QCOMPARE(qAlpha(copied.pixel(0, 0)), 0);
     }
 
@@ -269,10 +269,10 @@ class OutputCommandsTest : public QObject {
             QCOMPARE(message.Text, std::string("Incorrect scaling factor; try again?"));
             QVERIFY(message.Buttons == MessageButtons::YesNoCancel);
         }
-        QCOMPARE(app_->PrintScale(), scale);
+        QCOMPARE(app_->Output().PrintScale(), scale);
         QCOMPARE(platform_->Printing.Steps.empty(), !printed);
         if (printed) {
-            const RasterImage& grid = *app_->GridImage();
+            const RasterImage& grid = *app_->Output().GridImage();
             const auto size = [&](int pixels) {
                 return std::to_string(PrintedSize(pixels, scale));
             };
@@ -291,12 +291,12 @@ class OutputCommandsTest : public QObject {
         W().PrintButton->click();
         // the print dialog was cancelled, the factor stays
         QCOMPARE(platform_->Printing.Steps, std::vector<std::string>{"dialog"});
-        QCOMPARE(app_->PrintScale(), 2.5f);
+        QCOMPARE(app_->Output().PrintScale(), 2.5f);
         W().PrintButton->click();
         QCOMPARE(platform_->TextRequests.size(), std::size_t{2});
         QCOMPARE(platform_->TextRequests[0].Initial, std::string("6.00"));
         QCOMPARE(platform_->TextRequests[1].Initial, std::string("2.50"));
-        QCOMPARE(app_->PrintScale(), 2.5f);
+        QCOMPARE(app_->Output().PrintScale(), 2.5f);
     }
 
     // A 101-pixel-wide grid at 2.5 is 252 printer pixels wide (252.5 to even); the page gets a
@@ -308,7 +308,7 @@ class OutputCommandsTest : public QObject {
         platform_->TextAnswers = {std::string("2.5")};
         platform_->PrinterAnswers = {true};
         W().PrintButton->click();
-        const RasterImage& grid = *app_->GridImage();
+        const RasterImage& grid = *app_->Output().GridImage();
         QCOMPARE(grid.Width(), 101);
         const std::string height = std::to_string(PrintedSize(grid.Height(), 2.5f));
         QCOMPARE(platform_->Printing.Steps,

@@ -90,7 +90,7 @@ class PrintTest : public QObject {
         app.Windows().PrintButton->click();
         driver.stop();
         QCOMPARE(seen, (QStringList{"input Scaling 6.00", "print dialog"}));
-        QCOMPARE(app.PrintScale(), 2.5f);
+        QCOMPARE(app.Output().PrintScale(), 2.5f);
 
         // The PDF appears when CUPS has passed the job on.
         QFileInfo pdf;
@@ -138,7 +138,7 @@ class PrintTest : public QObject {
                 if (Dark(page.pixel(x, y))) box |= QRect(x, y, 1, 1);
             }
         }
-        const RasterImage& grid = *app.GridImage();
+        const RasterImage& grid = *app.Output().GridImage();
         const auto expectedWidth = PrintedSize(grid.Width(), 2.5f);
         const auto expectedHeight = PrintedSize(grid.Height(), 2.5f);
         qInfo("grid %dx%d, printer %d dpi, grid on the page %dx%d at %d,%d (expected %lldx%lld)",
