@@ -38,8 +38,6 @@ struct ControlValues {
     std::string FirstRowText;
     std::string FirstColumnText;
     std::string NumberingGapText;
-
-    bool operator==(const ControlValues&) const = default;
 };
 
 // The numbering scheme options share one array of the file's control lines.
@@ -69,7 +67,8 @@ struct ControlRow {
     OptionGroup Group = OptionGroup::None;
     std::optional<ControlId> EnabledBy{}; // the check box that enables it
     Binding Bind{};
-    // Hands the built control to its named member of AppWindows.
+    // Hands the built control to its named member of AppWindows, for controls the program
+    // reaches by name.
     void (*Keep)(AppWindows& windows, QWidget* control) = nullptr;
 };
 

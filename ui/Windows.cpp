@@ -113,34 +113,20 @@ QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
     return MakeSwatchView(parent);
 }
 
-QButtonGroup* GroupOf(AppWindows& w, OptionGroup group) {
-    switch (group) {
-    case OptionGroup::Orientation:
-        return w.OrientationGroup;
-    case OptionGroup::Marker:
-        return w.MarkerGroup;
-    case OptionGroup::NumberingScheme:
-        return w.NumberingSchemeGroup;
-    case OptionGroup::None:
-        break;
-    }
-    return nullptr;
-}
-
 void BuildMainControls(AppWindows& w, const std::array<QImage, ColorCount>& swatches) {
-    w.OrientationGroup = new QButtonGroup(w.MainWindow);
-    w.MarkerGroup = new QButtonGroup(w.MainWindow);
-    w.NumberingSchemeGroup = new QButtonGroup(w.MainWindow);
+    std::map<OptionGroup, QButtonGroup*> groups;
     for (const ControlRow& row : MainControls()) {
         QWidget* control = MakeControl(row, w.MainWindow);
         Place(w, control, row.Id, row.Box);
         if (row.ToolTip != nullptr) control->setToolTip(QString::fromUtf8(row.ToolTip));
-        if (QButtonGroup* group = GroupOf(w, row.Group)) {
+        if (row.Group != OptionGroup::None) {
+            QButtonGroup*& group = groups[row.Group];
+            if (group == nullptr) group = new QButtonGroup(w.MainWindow);
             // numbered from 1 in their order, as the numbering schemes are
             group->addButton(static_cast<QAbstractButton*>(control),
                              static_cast<int>(group->buttons().size()) + 1);
         }
-        row.Keep(w, control);
+        if (row.Keep != nullptr) row.Keep(w, control);
     }
     for (int i = 0; i < ColorCount; ++i) SetViewImage(w.SwatchViews[i], swatches[i]);
     w.CreateButton->setDefault(true);

@@ -15,7 +15,6 @@
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -47,39 +46,27 @@ struct AppWindows {
     QStatusBar* MainStatusBar = nullptr;
     QLabel* StatusField = nullptr;
 
-    QGroupBox* OrientationFrame = nullptr;
     QRadioButton* VerticalOption = nullptr;
     QRadioButton* HorizontalOption = nullptr;
-    QLabel* HexSideLabel = nullptr;
     SpinField* HexSideSpin = nullptr;
-    QLabel* HexesPerRowLabel = nullptr;
     SpinField* HexesPerRowSpin = nullptr;
-    QLabel* HexesPerColumnLabel = nullptr;
     SpinField* HexesPerColumnSpin = nullptr;
     QCheckBox* AntiAliasCheck = nullptr;
     QCheckBox* IndentFirstCheck = nullptr;
-    QLabel* LineThicknessLabel = nullptr;
     SpinField* LineThicknessSpin = nullptr;
-    QGroupBox* MarkersFrame = nullptr;
     QCheckBox* CenterMarkersCheck = nullptr;
     QRadioButton* DotsOption = nullptr;
     QRadioButton* CrosshairsOption = nullptr;
     QCheckBox* SidelessCheck = nullptr;
     SpinField* StubSizeSpin = nullptr;
-    QLabel* StubSizeLabel = nullptr;
-    QGroupBox* NumberingFrame = nullptr;
     QCheckBox* NumberingCheck = nullptr;
     std::array<QRadioButton*, NumberingSchemeCount> NumberingSchemeOptions{};
     QCheckBox* NumbersAtBottomCheck = nullptr;
     QPushButton* FontButton = nullptr;
     TextField* FontSample = nullptr;
-    QLabel* FirstRowLabel = nullptr;
     TextField* FirstRowField = nullptr;
-    QLabel* FirstColumnLabel = nullptr;
     TextField* FirstColumnField = nullptr;
-    QLabel* NumberingGapLabel = nullptr;
     TextField* NumberingGapField = nullptr;
-    QGroupBox* ColorsFrame = nullptr;
     std::array<QPushButton*, ColorCount> ColorButtons{};
     std::array<QLabel*, ColorCount> SwatchViews{};
     QPushButton* CreateButton = nullptr;
@@ -90,10 +77,6 @@ struct AppWindows {
     QPushButton* DefaultButton = nullptr;
     QPushButton* ExitButton = nullptr;
     QPushButton* HelpButton = nullptr;
-
-    QButtonGroup* OrientationGroup = nullptr;
-    QButtonGroup* MarkerGroup = nullptr;
-    QButtonGroup* NumberingSchemeGroup = nullptr;
 
     QWidget* PreviewWindow = nullptr;
     QLabel* PreviewView = nullptr;

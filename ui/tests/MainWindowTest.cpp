@@ -6,6 +6,7 @@
 #include "ui/ImageConvert.h"
 #include "ui/SpinField.h"
 #include "ui/TextField.h"
+#include "ui/tests/AppUnderTest.h"
 #include "ui/tests/ScriptedPlatform.h"
 
 #include <QAbstractButton>
@@ -93,11 +94,6 @@ bool SwatchHasMark(const RasterImage& swatch) {
     return red > 5 && other == 0 && (swatch.Pixels()[0] & 0xFFFFFFu) == (SwatchGrey & 0xFFFFFFu);
 }
 
-QColor Rgb(Colour c) {
-    return QColor(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)),
-                  static_cast<int>(BlueOf(c)));
-}
-
 void Type(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     if (text.isEmpty()) {
@@ -118,16 +114,15 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString oldFolder_;
-    std::unique_ptr<ScriptedPlatform> platform_;
-    std::unique_ptr<Application> app_;
+    std::unique_ptr<AppUnderTest> fixture_;
+    ScriptedPlatform* platform_ = nullptr;
+    Application* app_ = nullptr;
     int ends_ = 0;
     int exitCode_ = -1;
 
     AppWindows& W() { return app_->Windows(); }
     QWidget* Control(ControlId id) { return W().ById.at(id); }
-    QString SettingsPath() const { return folder_->filePath(QStringLiteral("VKZ.dat")); }
+    QString SettingsPath() const { return fixture_->Folder.filePath(QStringLiteral("VKZ.dat")); }
 
     QStringList SettingsLines() const {
         QFile file(SettingsPath());
@@ -144,26 +139,21 @@ class MainWindowTest : public QObject {
 
   private slots:
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder_->isValid());
-        oldFolder_ = QDir::currentPath();
-        QDir::setCurrent(folder_->path());
-        platform_ = std::make_unique<ScriptedPlatform>();
         ends_ = 0;
-        app_ = std::make_unique<Application>(*platform_, [this](int code) {
+        fixture_ = std::make_unique<AppUnderTest>([this](int code) {
             ++ends_;
             exitCode_ = code;
         });
-        app_->Start();
+        QVERIFY(fixture_->Folder.isValid());
+        platform_ = &fixture_->Platform;
+        app_ = fixture_->App.get();
         QVERIFY(!app_->Ended());
     }
 
     void cleanup() {
-        app_.reset();
+        fixture_->App.reset();
         QCOMPARE(platform_->Unscripted, 0);
-        platform_.reset();
-        QDir::setCurrent(oldFolder_);
-        folder_.reset();
+        fixture_.reset();
     }
 
     void startUpShowsEveryControlAsTheTableSays() {
@@ -223,7 +213,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().HexSideSpin->toolTip(), QStringLiteral("  min. = 5, max. = 600  "));
         QCOMPARE(ArrowRange(W().HexSideSpin), std::make_pair(5, 600));
         QCOMPARE(ArrowRange(W().StubSizeSpin), std::make_pair(5, 20));
-        QVERIFY(!W().StubSizeSpin->isEnabled() && !W().StubSizeLabel->isEnabled());
+        QVERIFY(!W().StubSizeSpin->isEnabled() && !Control(ControlId::StubSizeLabel)->isEnabled());
         QCOMPARE(W().NumberingSchemeOptions[4]->text(), QStringLiteral("Column, Row"));
         QCOMPARE(W().NumberingSchemeOptions[4]->geometry(), QRect(400, 240, 130, 20));
         QCOMPARE(W().ColorButtons[3]->text(), QStringLiteral("Markers"));
@@ -232,8 +222,9 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().SwatchViews[3]->pos(), QPoint(365, 565));
         QCOMPARE(W().FontSample->toolTip(), QStringLiteral("  font sample  "));
         QCOMPARE(W().HelpButton->geometry(), QRect(590, 635, 60, 30));
-        QCOMPARE(W().NumberingFrame->geometry(), QRect(350, 10, 300, 510));
-        QCOMPARE(W().ColorsFrame->title(), QStringLiteral("Select Colors"));
+        QCOMPARE(Control(ControlId::NumberingFrame)->geometry(), QRect(350, 10, 300, 510));
+        QCOMPARE(qobject_cast<QGroupBox*>(Control(ControlId::ColorsFrame))->title(),
+                 QStringLiteral("Select Colors"));
         QCOMPARE(ValueOf(W().VerticalOption), QStringLiteral("Vertical (flat sides up)|1"));
         QCOMPARE(ValueOf(W().AntiAliasCheck), QStringLiteral("Anti-alias hex grid lines|1"));
         QCOMPARE(ValueOf(W().NumberingCheck), QStringLiteral("Hex Numbering|1"));
@@ -253,7 +244,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
                  ToQImage(app_->Swatches().Swatch(ColorIndex::Background)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
-                 Rgb(SwatchGrey));
+                 ToQColor(SwatchGrey));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
                  QColor(64, 64, 64));
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("Arial Narrow"));
@@ -493,7 +484,7 @@ class MainWindowTest : public QObject {
         QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
         QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
-                 Rgb(SwatchGrey));
+                 ToQColor(SwatchGrey));
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("Arial Narrow"));
         QVERIFY(!W().FontSample->font().bold());
         QCOMPARE(W().StatusField->text(), QStringLiteral("Default settings loaded"));
@@ -762,7 +753,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().StatusField->text(), QStringLiteral("Default settings loaded"));
 
         // a folder where the file should be: nothing can be written there
-        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("VKZ.dat")));
+        QVERIFY(QDir(fixture_->Folder.path()).mkdir(QStringLiteral("VKZ.dat")));
         W().SaveButton->click();
         QCOMPARE(platform_->Messages.size(), std::size_t{2});
         QCOMPARE(platform_->Messages[1].Title, std::string("Error"));
@@ -850,7 +841,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
                  QColor(255, 0, 0));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
-                 Rgb(SwatchGrey));
+                 ToQColor(SwatchGrey));
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("DejaVu Sans"));
         QCOMPARE(W().FontSample->font().pointSize(), 10);
         QVERIFY(W().FontSample->font().bold() && W().FontSample->font().italic());

@@ -5,6 +5,7 @@
 #include "output/PrintScaling.h"
 #include "settings/SettingsFile.h"
 #include "ui/Application.h"
+#include "ui/ImageConvert.h"
 #include "ui/QtPlatform.h"
 
 #include <QApplication>
@@ -153,8 +154,7 @@ class PrintTest : public QObject {
         // the anti-aliased ones in between prove nothing.
         const auto greyAt = [&](int gx, int gy) {
             const Colour c = grid.Row(gy)[gx];
-            return qGray(qRgb(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)),
-                              static_cast<int>(BlueOf(c))));
+            return qGray(ToQColor(c).rgb());
         };
         // where the grid's own dark pixels start: the page's box starts there too
         QRect gridBox;
