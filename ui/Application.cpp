@@ -2,23 +2,19 @@
 
 #include "common/Numbers.h"
 #include "faults/FailureReport.h"
+#include "ui/ControlBinding.h"
 #include "ui/HelpDocument.h"
-#include "ui/ImageConvert.h"
-#include "ui/PrintScaling.h"
 #include "ui/SpinField.h"
 #include "ui/TextField.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QWidget>
 
-#include <initializer_list>
+#include <array>
+#include <utility>
 
 namespace cellweave {
 
@@ -28,10 +24,16 @@ constexpr auto CloseRequest = static_cast<ControlId>(0);
 } // namespace
 
 Application::Application(Platform& platform, EndHandler endProgram)
-    : platform_(platform), endProgram_(std::move(endProgram)), swatchFactory_(CreateRasterImage),
-      reporter_(platform, [this](const char* procedure,
-                                 int line) { ReportCreationFailure(procedure, line); }),
-      renderer_(reporter_), printScale_(InitialPrintScale) {}
+    : endProgram_(std::move(endProgram)),
+      swatchFactory_(CreateRasterImage), context_{.Dialogs = platform,
+                                                  .Windows = nullptr,
+                                                  .ReportCreationFailure =
+                                                      [this](const char* procedure, int line) {
+                                                          ReportCreationFailure(procedure, line);
+                                                      },
+                                                  .Ended = [this] { return ended_; }},
+      reporter_(platform, context_.ReportCreationFailure), swatches_(context_),
+      settings_(context_, swatches_), output_(context_, reporter_, settings_, swatches_) {}
 
 Application::~Application() {
     reporter_.SetWindows(nullptr);
@@ -43,17 +45,14 @@ void Application::Start() {
     const QFont controlFont(QStringLiteral("Arial"), 12, QFont::Bold);
 
     std::array<QImage, ColorCount> images;
-    for (int i = 0; i < ColorCount; ++i) {
-        swatches_[i] = swatchFactory_(SwatchSize, SwatchSize, 24);
-        if (!swatches_[i]) {
-            ReportCreationFailure("", __LINE__);
-            return;
-        }
-        images[i] = ToQImage(*swatches_[i]);
+    if (!swatches_.CreateSwatches(swatchFactory_, images)) {
+        ReportCreationFailure("", __LINE__);
+        return;
     }
 
     CELLWEAVE_MARK_LINE();
     windows_ = OpenWindows(controlFont, images);
+    context_.Windows = windows_.get();
     reporter_.SetWindows(windows_.get());
     for (QWidget* window :
          {windows_->MainWindow, windows_->PreviewWindow, windows_->ProgressWindow}) {
@@ -61,51 +60,56 @@ void Application::Start() {
     }
     BuildHandlers();
     ConnectControls();
-    SetDefaults();
+    settings_.SetDefaults();
 }
 
 void Application::BuildHandlers() {
     AppWindows& w = *windows_;
+    GridSettings& stored = settings_.Stored();
     using Id = ControlId;
     auto& h = handlers_;
     h[CloseRequest] = [this] { ConfirmQuit(); };
-    h[Id::VerticalOption] = [this] { stored_.Orientation = Orientation::Vertical; };
-    h[Id::HorizontalOption] = [this] { stored_.Orientation = Orientation::Horizontal; };
-    h[Id::HexSideSpin] = [this, &w] { stored_.HexSide = w.HexSideSpin->Number(); };
-    h[Id::HexesPerRowSpin] = [this, &w] { stored_.HexesPerRow = w.HexesPerRowSpin->Number(); };
-    h[Id::HexesPerColumnSpin] = [this, &w] {
-        stored_.HexesPerColumn = w.HexesPerColumnSpin->Number();
+    h[Id::VerticalOption] = [&stored] { stored.Orientation = Orientation::Vertical; };
+    h[Id::HorizontalOption] = [&stored] { stored.Orientation = Orientation::Horizontal; };
+    h[Id::HexSideSpin] = [&stored, &w] { stored.HexSide = w.HexSideSpin->Number(); };
+    h[Id::HexesPerRowSpin] = [&stored, &w] { stored.HexesPerRow = w.HexesPerRowSpin->Number(); };
+    h[Id::HexesPerColumnSpin] = [&stored, &w] {
+        stored.HexesPerColumn = w.HexesPerColumnSpin->Number();
     };
-    h[Id::LineThicknessSpin] = [this, &w] {
-        stored_.LineThickness = w.LineThicknessSpin->Number();
+    h[Id::LineThicknessSpin] = [&stored, &w] {
+        stored.LineThickness = w.LineThicknessSpin->Number();
     };
-    h[Id::CenterMarkersCheck] = [this] { ApplyCenterMarkersRule(); };
-    h[Id::SidelessCheck] = [this] { ApplySidelessRule(); };
-    h[Id::NumberingCheck] = [this] { ApplyNumberingRule(); };
-    for (int i = 0; i < 6; ++i) {
-        h[static_cast<Id>(static_cast<int>(Id::NumberingSchemeOption1) + i)] = [this, i] {
-            stored_.NumberingScheme = static_cast<NumberingScheme>(i + 1);
+    for (Id check : {Id::CenterMarkersCheck, Id::SidelessCheck, Id::NumberingCheck}) {
+        h[check] = [&w] { ApplyEnableRules(w); };
+    }
+    for (int i = 0; i < NumberingSchemeCount; ++i) {
+        h[static_cast<Id>(static_cast<int>(Id::NumberingSchemeOption1) + i)] = [&stored, i] {
+            stored.NumberingScheme = static_cast<NumberingScheme>(i + 1);
         };
     }
-    h[Id::FontButton] = [this] { GetFont(); };
-    h[Id::FirstRowField] = [this, &w] { ValidateFirstField(w.FirstRowField, stored_.FirstRow); };
-    h[Id::FirstColumnField] = [this, &w] {
-        ValidateFirstField(w.FirstColumnField, stored_.FirstColumn);
+    h[Id::FontButton] = [this, &stored] { swatches_.GetFont(stored); };
+    h[Id::FirstRowField] = [this, &stored, &w] {
+        settings_.ValidateFirstField(w.FirstRowField, stored.FirstRow);
     };
-    h[Id::NumberingGapField] = [this, &w] {
-        stored_.NumberingGap = ParseNumber(w.NumberingGapField->text().toStdString());
+    h[Id::FirstColumnField] = [this, &stored, &w] {
+        settings_.ValidateFirstField(w.FirstColumnField, stored.FirstColumn);
     };
-    h[Id::LineColorButton] = [this] { GetColor(ColorIndex::Line); };
-    h[Id::BackgroundColorButton] = [this] { GetColor(ColorIndex::Background); };
-    h[Id::NumberColorButton] = [this] { GetColor(ColorIndex::Number); };
-    h[Id::MarkerColorButton] = [this] { GetColor(ColorIndex::Marker); };
-    h[Id::NumberBackColorButton] = [this] { GetColor(ColorIndex::NumberBack); };
-    h[Id::CreateButton] = [this] { Create(); };
-    h[Id::PreviewButton] = [this] { ShowPreview(); };
-    h[Id::PrintButton] = [this] { PrintGrid(); };
-    h[Id::SaveButton] = [this] { SaveData(); };
-    h[Id::LoadButton] = [this] { LoadData(); };
-    h[Id::DefaultButton] = [this] { SetDefaults(); };
+    h[Id::NumberingGapField] = [&stored, &w] {
+        stored.NumberingGap = ParseNumber(w.NumberingGapField->text().toStdString());
+    };
+    for (const auto& [id, index] : {std::pair{Id::LineColorButton, ColorIndex::Line},
+                                    std::pair{Id::BackgroundColorButton, ColorIndex::Background},
+                                    std::pair{Id::NumberColorButton, ColorIndex::Number},
+                                    std::pair{Id::MarkerColorButton, ColorIndex::Marker},
+                                    std::pair{Id::NumberBackColorButton, ColorIndex::NumberBack}}) {
+        h[id] = [this, &stored, index] { swatches_.GetColor(stored, index); };
+    }
+    h[Id::CreateButton] = [this] { output_.Create(); };
+    h[Id::PreviewButton] = [this] { output_.ShowPreview(); };
+    h[Id::PrintButton] = [this] { output_.PrintGrid(); };
+    h[Id::SaveButton] = [this] { settings_.SaveData(); };
+    h[Id::LoadButton] = [this] { settings_.LoadData(); };
+    h[Id::DefaultButton] = [this] { settings_.SetDefaults(); };
     h[Id::ExitButton] = [this] { ConfirmQuit(); };
     h[Id::HelpButton] = [this] { OpenHelp(); };
 }
@@ -167,7 +171,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 
 void Application::ConfirmQuit() {
     CELLWEAVE_MARK_LINE();
-    if (platform_.ShowMessage("Exit", "Quit program?", MessageButtons::YesNo) ==
+    if (context_.Dialogs.ShowMessage("Exit", "Quit program?", MessageButtons::YesNo) ==
         MessageAnswer::Yes) {
         EndProgram(0);
     }
@@ -182,8 +186,8 @@ void Application::EndProgram(int exitCode) {
 }
 
 void Application::ReportCreationFailure(const char* procedure, int line) {
-    platform_.ShowMessage(ProgramFileName() + " Error", CreationFailureText(procedure, line),
-                          MessageButtons::Ok);
+    context_.Dialogs.ShowMessage(ProgramFileName() + " Error", CreationFailureText(procedure, line),
+                                 MessageButtons::Ok);
     EndProgram(FailureExitCode);
 }
 
@@ -191,88 +195,7 @@ void Application::OpenHelp() {
     CELLWEAVE_MARK_LINE();
     // Nothing is reported when the document is missing or has no viewer.
     const auto document = FindHelpDocument(QDir::currentPath().toStdString(), programFolder_);
-    if (document) platform_.OpenDocument(*document);
-}
-
-GridSettings Application::CurrentSettings() const {
-    const AppWindows& w = *windows_;
-    GridSettings s = stored_;
-    s.AntiAlias = w.AntiAliasCheck->isChecked();
-    s.IndentFirst = w.IndentFirstCheck->isChecked();
-    s.CenterMarkers = w.CenterMarkersCheck->isChecked();
-    s.MarkerStyle = w.DotsOption->isChecked() ? MarkerStyle::Dots : MarkerStyle::Crosshairs;
-    s.Sideless = w.SidelessCheck->isChecked();
-    s.StubSize = w.StubSizeSpin->Number();
-    s.Numbering = w.NumberingCheck->isChecked();
-    s.NumbersAtBottom = w.NumbersAtBottomCheck->isChecked();
-    s.NumberingGap = ParseNumber(w.NumberingGapField->text().toStdString());
-    return s;
-}
-
-int Application::RenderHexGrid() {
-    return renderer_.CreateHexGrid(CurrentSettings(), numberFont_, stored_.HexesPerColumn,
-                                   stored_.HexesPerRow);
-}
-
-void Application::Create() {
-    CELLWEAVE_MARK_LINE();
-    if (RenderHexGrid() == 1 && !ended_) ExportGridImage();
-}
-
-void Application::ShowPreview() {
-    CELLWEAVE_MARK_LINE();
-    AppWindows& w = *windows_;
-    w.PreviewWindow->hide();
-    w.MainWindow->activateWindow();
-    previewImage_.reset();
-    RenderHexGrid();
-    if (const RasterImage* grid = renderer_.GridImage()) {
-        previewImage_ = CopyImageRegion(*grid, 0, 0, PreviewViewWidth, PreviewViewHeight);
-    }
-    w.PreviewView->clear();
-    if (previewImage_) SetViewImage(w.PreviewView, ToQImage(*previewImage_));
-    w.PreviewWindow->show();
-    w.PreviewWindow->raise();
-    w.PreviewWindow->activateWindow();
-}
-
-void Application::ApplyCenterMarkersRule() {
-    AppWindows& w = *windows_;
-    const bool on = w.CenterMarkersCheck->isChecked();
-    w.DotsOption->setEnabled(on);
-    w.CrosshairsOption->setEnabled(on);
-    w.ColorButtons[static_cast<int>(ColorIndex::Marker)]->setEnabled(on);
-}
-
-void Application::ApplySidelessRule() {
-    AppWindows& w = *windows_;
-    const bool on = w.SidelessCheck->isChecked();
-    w.StubSizeSpin->setEnabled(on);
-    w.StubSizeLabel->setEnabled(on);
-}
-
-void Application::ApplyNumberingRule() {
-    AppWindows& w = *windows_;
-    const bool on = w.NumberingCheck->isChecked();
-    for (QRadioButton* option : w.NumberingSchemeOptions) option->setEnabled(on);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             w.NumbersAtBottomCheck, w.FontButton, w.FontSample, w.FirstRowField, w.FirstRowLabel,
-             w.FirstColumnField, w.FirstColumnLabel, w.NumberingGapField, w.NumberingGapLabel,
-             w.ColorButtons[static_cast<int>(ColorIndex::Number)],
-             w.ColorButtons[static_cast<int>(ColorIndex::NumberBack)]}) {
-        control->setEnabled(on);
-    }
-}
-
-// Only the first character decides; the rest of the text is the numbering's business.
-void Application::ValidateFirstField(TextField* field, std::string& stored) {
-    const QString text = field->text();
-    const char16_t code = text.isEmpty() ? 0 : text.front().unicode();
-    if ((code >= u'0' && code <= u'9') || (code >= u'A' && code <= u'Z')) {
-        stored = text.toStdString();
-    } else {
-        field->SetText(QString());
-    }
+    if (document) context_.Dialogs.OpenDocument(*document);
 }
 
 } // namespace cellweave

@@ -33,4 +33,9 @@ QImage ToOpaqueQImage(const RasterImage& image) {
     return out;
 }
 
+QColor ToQColor(Colour colour) {
+    return QColor(static_cast<int>(RedOf(colour)), static_cast<int>(GreenOf(colour)),
+                  static_cast<int>(BlueOf(colour)));
+}
+
 } // namespace cellweave

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/Colour.h"
+
+#include <QColor>
 #include <QImage>
 
 namespace cellweave {
@@ -13,5 +16,8 @@ QImage ToQImage(const RasterImage& image);
 // Red, green and blue only, opaque: what paper gets. A transparent pixel prints as the channels
 // it holds, black for the transparent colour.
 QImage ToOpaqueQImage(const RasterImage& image);
+
+// Red, green and blue only; Qt's colours here are always opaque.
+QColor ToQColor(Colour colour);
 
 } // namespace cellweave

@@ -1,16 +1,21 @@
 // The ways the grid leaves the program: image files, the clipboard and the printer.
-#include "ui/Application.h"
+#include "ui/OutputCommands.h"
 
 #include "faults/FailureReport.h"
 #include "files/FileNames.h"
 #include "output/BmpWriter.h"
 #include "output/PngWriter.h"
 #include "ui/ImageConvert.h"
+#include "ui/Platform.h"
 #include "ui/PrintScaling.h"
+#include "ui/SettingsCommands.h"
+#include "ui/SwatchCommands.h"
+#include "ui/Windows.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QWidget>
 
 #include <algorithm>
 #include <limits>
@@ -29,7 +34,40 @@ int ClampToInt(std::int64_t value) {
 
 } // namespace
 
-void Application::ExportGridImage() {
+OutputCommands::OutputCommands(CommandContext& context, RenderReporter& reporter,
+                               const SettingsCommands& settings, const SwatchCommands& swatches)
+    : context_(context), settings_(settings), swatches_(swatches), renderer_(reporter),
+      printScale_(InitialPrintScale) {}
+
+int OutputCommands::RenderHexGrid() {
+    const GridSettings& stored = settings_.Stored();
+    return renderer_.CreateHexGrid(settings_.CurrentSettings(), swatches_.NumberFont(),
+                                   stored.HexesPerColumn, stored.HexesPerRow);
+}
+
+void OutputCommands::Create() {
+    CELLWEAVE_MARK_LINE();
+    if (RenderHexGrid() == 1 && !context_.Ended()) ExportGridImage();
+}
+
+void OutputCommands::ShowPreview() {
+    CELLWEAVE_MARK_LINE();
+    AppWindows& w = *context_.Windows;
+    w.PreviewWindow->hide();
+    w.MainWindow->activateWindow();
+    previewImage_.reset();
+    RenderHexGrid();
+    if (const RasterImage* grid = renderer_.GridImage()) {
+        previewImage_ = CopyImageRegion(*grid, 0, 0, PreviewViewWidth, PreviewViewHeight);
+    }
+    w.PreviewView->clear();
+    if (previewImage_) SetViewImage(w.PreviewView, ToQImage(*previewImage_));
+    w.PreviewWindow->show();
+    w.PreviewWindow->raise();
+    w.PreviewWindow->activateWindow();
+}
+
+void OutputCommands::ExportGridImage() {
     CELLWEAVE_MARK_LINE();
     const RasterImage* grid = renderer_.GridImage();
     if (grid == nullptr) return;
@@ -39,7 +77,7 @@ void Application::ExportGridImage() {
     request.Filters = {"png file (*.png)", "bitmap (*.bmp)"};
     request.InitialFilter = PngFilter;
     request.InitialPath = QDir::homePath().toStdString();
-    const auto choice = platform_.ChooseSaveFile(request);
+    const auto choice = context_.Dialogs.ChooseSaveFile(request);
     if (choice && !choice->Path.empty()) {
         // The filter decides the format, whatever extension was typed.
         const bool bitmap = choice->Filter == BitmapFilter;
@@ -47,31 +85,31 @@ void Application::ExportGridImage() {
         CELLWEAVE_MARK_LINE();
         const Status written = bitmap ? WriteBmpFile(path, *grid) : WritePngFile(path, *grid);
         if (written) {
-            windows_->StatusField->setText(QStringLiteral("Image file saved as: ") +
-                                           QString::fromStdString(path));
+            context_.Windows->StatusField->setText(QStringLiteral("Image file saved as: ") +
+                                                   QString::fromStdString(path));
         } else {
             // The writers leave an older file of that name untouched, so saying so is enough.
-            platform_.ShowMessage(
+            context_.Dialogs.ShowMessage(
                 "Error", "The image could not be saved as " + path + ".\r\n" + written.Error(),
                 MessageButtons::Ok);
         }
     }
-    if (platform_.ShowMessage("Save Image", "Copy image to Clipboard?", MessageButtons::YesNo) ==
-        MessageAnswer::Yes) {
+    if (context_.Dialogs.ShowMessage("Save Image", "Copy image to Clipboard?",
+                                     MessageButtons::YesNo) == MessageAnswer::Yes) {
         CopyImageToClipboard(*grid);
     }
 }
 
-void Application::CopyImageToClipboard(const RasterImage& image) {
+void OutputCommands::CopyImageToClipboard(const RasterImage& image) {
     CELLWEAVE_MARK_LINE();
     // A clipboard that does not take the image is left as the system leaves it, unreported.
-    platform_.SetClipboardImage(ToQImage(image));
+    context_.Dialogs.SetClipboardImage(ToQImage(image));
 }
 
-void Application::PrintGrid() {
+void OutputCommands::PrintGrid() {
     CELLWEAVE_MARK_LINE();
     for (;;) {
-        const auto answer = platform_.AskText(
+        const auto answer = context_.Dialogs.AskText(
             "Scaling",
             "Enter scaling factor to increase image size by: ", PrintScaleText(printScale_));
         const float factor = answer ? ParseScalingFactor(*answer) : 0.0f;
@@ -79,22 +117,22 @@ void Application::PrintGrid() {
             printScale_ = factor;
             break;
         }
-        if (platform_.ShowMessage("Error", "Incorrect scaling factor; try again?",
-                                  MessageButtons::YesNoCancel) != MessageAnswer::Yes) {
+        if (context_.Dialogs.ShowMessage("Error", "Incorrect scaling factor; try again?",
+                                         MessageButtons::YesNoCancel) != MessageAnswer::Yes) {
             return;
         }
     }
 
-    const std::unique_ptr<PrintJob> job = platform_.ChoosePrinter();
+    const std::unique_ptr<PrintJob> job = context_.Dialogs.ChoosePrinter();
     if (!job) return;
     if (!job->Begin("Hex Grid")) {
-        platform_.ShowMessage("Error", "Printer not ready!", MessageButtons::Ok);
+        context_.Dialogs.ShowMessage("Error", "Printer not ready!", MessageButtons::Ok);
         return;
     }
     CELLWEAVE_MARK_LINE();
     // A failed rendering has shown its own message; the page then gets the previous grid.
     RenderHexGrid();
-    if (!ended_) {
+    if (!context_.Ended()) {
         CELLWEAVE_MARK_LINE();
         const RasterImage* grid = renderer_.GridImage();
         const QImage page = grid != nullptr ? ToOpaqueQImage(*grid) : QImage();
@@ -102,7 +140,7 @@ void Application::PrintGrid() {
         const int height =
             grid != nullptr ? ClampToInt(PrintedSize(grid->Height(), printScale_)) : 0;
         if (!job->DrawImage(page, width, height)) {
-            platform_.ShowMessage("Error", "Printer not ready!", MessageButtons::Ok);
+            context_.Dialogs.ShowMessage("Error", "Printer not ready!", MessageButtons::Ok);
         }
     }
     job->End();

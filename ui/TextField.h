@@ -6,7 +6,7 @@
 
 namespace cellweave {
 
-enum class TextFieldKind { Plain, ReadOnly, UpperCase, DigitsOnly };
+enum class TextFieldKind { ReadOnly, UpperCase, DigitsOnly };
 
 // A one-line text field that reports the user's changes and its focus changes through one
 // callback. Upper-case fields turn typed letters into capitals before anyone sees the text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/GridSettings.h"
+#include "settings/SettingsFile.h"
 #include "ui/ControlId.h"
 
 #include <QFont>
@@ -8,11 +10,11 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <tuple>
 
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -29,6 +31,8 @@ inline constexpr int MainClientWidth = 680;
 inline constexpr int MainClientHeight = 701;
 inline constexpr int PreviewViewWidth = 780;
 inline constexpr int PreviewViewHeight = 580;
+inline constexpr int NumberingSchemeCount =
+    static_cast<int>(std::tuple_size_v<decltype(ControlStates::NumberingSchemeOptions)>);
 
 // The three windows and every control, built once and kept until the program ends. Colour
 // buttons and swatch views are indexed by ColorIndex, not by their places from left to right.
@@ -42,41 +46,29 @@ struct AppWindows {
     QStatusBar* MainStatusBar = nullptr;
     QLabel* StatusField = nullptr;
 
-    QGroupBox* OrientationFrame = nullptr;
     QRadioButton* VerticalOption = nullptr;
     QRadioButton* HorizontalOption = nullptr;
-    QLabel* HexSideLabel = nullptr;
     SpinField* HexSideSpin = nullptr;
-    QLabel* HexesPerRowLabel = nullptr;
     SpinField* HexesPerRowSpin = nullptr;
-    QLabel* HexesPerColumnLabel = nullptr;
     SpinField* HexesPerColumnSpin = nullptr;
     QCheckBox* AntiAliasCheck = nullptr;
     QCheckBox* IndentFirstCheck = nullptr;
-    QLabel* LineThicknessLabel = nullptr;
     SpinField* LineThicknessSpin = nullptr;
-    QGroupBox* MarkersFrame = nullptr;
     QCheckBox* CenterMarkersCheck = nullptr;
     QRadioButton* DotsOption = nullptr;
     QRadioButton* CrosshairsOption = nullptr;
     QCheckBox* SidelessCheck = nullptr;
     SpinField* StubSizeSpin = nullptr;
-    QLabel* StubSizeLabel = nullptr;
-    QGroupBox* NumberingFrame = nullptr;
     QCheckBox* NumberingCheck = nullptr;
-    std::array<QRadioButton*, 6> NumberingSchemeOptions{};
+    std::array<QRadioButton*, NumberingSchemeCount> NumberingSchemeOptions{};
     QCheckBox* NumbersAtBottomCheck = nullptr;
     QPushButton* FontButton = nullptr;
     TextField* FontSample = nullptr;
-    QLabel* FirstRowLabel = nullptr;
     TextField* FirstRowField = nullptr;
-    QLabel* FirstColumnLabel = nullptr;
     TextField* FirstColumnField = nullptr;
-    QLabel* NumberingGapLabel = nullptr;
     TextField* NumberingGapField = nullptr;
-    QGroupBox* ColorsFrame = nullptr;
-    std::array<QPushButton*, 5> ColorButtons{};
-    std::array<QLabel*, 5> SwatchViews{};
+    std::array<QPushButton*, ColorCount> ColorButtons{};
+    std::array<QLabel*, ColorCount> SwatchViews{};
     QPushButton* CreateButton = nullptr;
     QPushButton* PreviewButton = nullptr;
     QPushButton* PrintButton = nullptr;
@@ -85,10 +77,6 @@ struct AppWindows {
     QPushButton* DefaultButton = nullptr;
     QPushButton* ExitButton = nullptr;
     QPushButton* HelpButton = nullptr;
-
-    QButtonGroup* OrientationGroup = nullptr;
-    QButtonGroup* MarkerGroup = nullptr;
-    QButtonGroup* NumberingSchemeGroup = nullptr;
 
     QWidget* PreviewWindow = nullptr;
     QLabel* PreviewView = nullptr;
@@ -99,10 +87,10 @@ struct AppWindows {
     std::map<ControlId, QWidget*> ById;
 };
 
-// Builds the windows and controls in their creation order: MainWindow shown, PreviewWindow
-// and ProgressWindow hidden, the controls in ControlFont with their tool tips.
+// Builds the windows, and MainWindow's controls as MainControls() describes them: MainWindow
+// shown, PreviewWindow and ProgressWindow hidden, the controls in ControlFont.
 std::unique_ptr<AppWindows> OpenWindows(const QFont& controlFont,
-                                        const std::array<QImage, 5>& swatches);
+                                        const std::array<QImage, ColorCount>& swatches);
 
 // Shows an image in an image view at its top-left corner; the view takes the image's size plus
 // its border. A null image clears the view.

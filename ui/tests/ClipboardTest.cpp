@@ -67,7 +67,7 @@ class ClipboardTest : public QObject {
 
         QImage pasted;
         QVERIFY(pasted.loadFromData(ReadClipboard("image/png"), "PNG"));
-        const RasterImage& grid = *app.GridImage();
+        const RasterImage& grid = *app.Output().GridImage();
         QCOMPARE(pasted.size(), QSize(grid.Width(), grid.Height()));
         QVERIFY(pasted.hasAlphaChannel());
         const QImage expected = ToQImage(grid).convertToFormat(QImage::Format_ARGB32);

@@ -2,14 +2,16 @@
 #include "common/Numbers.h"
 #include "settings/SettingsFile.h"
 #include "ui/Application.h"
+#include "ui/ControlTable.h"
 #include "ui/ImageConvert.h"
 #include "ui/SpinField.h"
 #include "ui/TextField.h"
+#include "ui/tests/AppUnderTest.h"
 #include "ui/tests/ScriptedPlatform.h"
-#include "ui/tests/StartUpTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +30,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <variant>
 
 using namespace cellweave;
 
@@ -43,6 +47,28 @@ QString ValueOf(QWidget* widget) {
     if (auto* spin = dynamic_cast<SpinField*>(widget)) return spin->Text();
     if (auto* field = qobject_cast<QLineEdit*>(widget)) return field->text();
     return QStringLiteral("?");
+}
+
+// Caption, title or text, without a check state.
+QString TextOf(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    return ValueOf(widget);
+}
+
+// The range the arrows step within, found by stepping from far outside it; the spin's text and
+// its event handler are left as they were.
+std::pair<int, int> ArrowRange(SpinField* spin) {
+    const QString text = spin->Text();
+    const auto onEvent = std::exchange(spin->OnEvent, nullptr);
+    spin->SetNumber(-1000000);
+    spin->StepBy(1);
+    const int minimum = spin->Number();
+    spin->SetNumber(1000000);
+    spin->StepBy(-1);
+    const int maximum = spin->Number();
+    spin->SetText(text);
+    spin->OnEvent = onEvent;
+    return {minimum, maximum};
 }
 
 // Every pixel of a swatch, as red-green-blue.
@@ -68,11 +94,6 @@ bool SwatchHasMark(const RasterImage& swatch) {
     return red > 5 && other == 0 && (swatch.Pixels()[0] & 0xFFFFFFu) == (SwatchGrey & 0xFFFFFFu);
 }
 
-QColor Rgb(Colour c) {
-    return QColor(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)),
-                  static_cast<int>(BlueOf(c)));
-}
-
 void Type(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     if (text.isEmpty()) {
@@ -93,16 +114,21 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString oldFolder_;
-    std::unique_ptr<ScriptedPlatform> platform_;
-    std::unique_ptr<Application> app_;
+    std::unique_ptr<AppUnderTest> fixture_;
+    ScriptedPlatform* platform_ = nullptr;
+    Application* app_ = nullptr;
     int ends_ = 0;
     int exitCode_ = -1;
 
     AppWindows& W() { return app_->Windows(); }
     QWidget* Control(ControlId id) { return W().ById.at(id); }
-    QString SettingsPath() const { return folder_->filePath(QStringLiteral("VKZ.dat")); }
+    QString SettingsPath() const { return fixture_->Folder.filePath(QStringLiteral("VKZ.dat")); }
+
+    QStringList SettingsLines() const {
+        QFile file(SettingsPath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    }
 
     // Create, with the save-file chooser cancelled and the clipboard question answered No.
     void CreateWithoutSaving() {
@@ -113,26 +139,21 @@ class MainWindowTest : public QObject {
 
   private slots:
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder_->isValid());
-        oldFolder_ = QDir::currentPath();
-        QDir::setCurrent(folder_->path());
-        platform_ = std::make_unique<ScriptedPlatform>();
         ends_ = 0;
-        app_ = std::make_unique<Application>(*platform_, [this](int code) {
+        fixture_ = std::make_unique<AppUnderTest>([this](int code) {
             ++ends_;
             exitCode_ = code;
         });
-        app_->Start();
+        QVERIFY(fixture_->Folder.isValid());
+        platform_ = &fixture_->Platform;
+        app_ = fixture_->App.get();
         QVERIFY(!app_->Ended());
     }
 
     void cleanup() {
-        app_.reset();
+        fixture_->App.reset();
         QCOMPARE(platform_->Unscripted, 0);
-        platform_.reset();
-        QDir::setCurrent(oldFolder_);
-        folder_.reset();
+        fixture_.reset();
     }
 
     void startUpShowsEveryControlAsTheTableSays() {
@@ -153,13 +174,25 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().MainStatusBar->geometry().bottom(), 700);
 
         QWidget* previous = nullptr;
-        for (const ControlRow& row : StartUpTable) {
+        for (const ControlRow& row : MainControls()) {
             QWidget* control = Control(row.Id);
             const QString name = QString::number(static_cast<int>(row.Id));
-            QVERIFY2(control->geometry() == QRect(row.X, row.Y, row.W, row.H), qPrintable(name));
-            QVERIFY2(control->isEnabled() == row.Enabled, qPrintable(name));
+            const QRect box(row.Box.X, row.Box.Y, row.Box.W, row.Box.H);
+            if (row.Kind == ControlKind::SwatchView) {
+                // a view takes its image's size plus its 2-pixel sunken border
+                QVERIFY2(control->geometry() == QRect(box.topLeft(), QSize(29, 29)),
+                         qPrintable(name));
+            } else {
+                QVERIFY2(control->geometry() == box, qPrintable(name));
+            }
+            const bool enabled =
+                !row.EnabledBy || qobject_cast<QCheckBox*>(Control(*row.EnabledBy))->isChecked();
+            QVERIFY2(control->isEnabled() == enabled, qPrintable(name));
             QCOMPARE(control->toolTip(), QString::fromUtf8(row.ToolTip));
-            QCOMPARE(ValueOf(control), QString::fromUtf8(row.Value));
+            if (row.Text != nullptr) QCOMPARE(TextOf(control), QString::fromUtf8(row.Text));
+            if (auto* spin = dynamic_cast<SpinField*>(control)) {
+                QCOMPARE(ArrowRange(spin), std::make_pair(row.Minimum, row.Maximum));
+            }
             if (row.Id != ControlId::FontSample) { // it shows the number font
                 QCOMPARE(control->font().family(), QStringLiteral("Arial"));
                 QCOMPARE(control->font().pointSize(), 12);
@@ -172,30 +205,56 @@ class MainWindowTest : public QObject {
             }
             previous = control;
         }
+        QCOMPARE(MainControls().size(), std::size_t{56});
+        QCOMPARE(W().ById.size(), std::size_t{56 + 5});
+
+        // a few values pinned here, so that a wrong table cannot pass by agreeing with itself
+        QCOMPARE(W().HexSideSpin->geometry(), QRect(240, 150, 60, 30));
+        QCOMPARE(W().HexSideSpin->toolTip(), QStringLiteral("  min. = 5, max. = 600  "));
+        QCOMPARE(ArrowRange(W().HexSideSpin), std::make_pair(5, 600));
+        QCOMPARE(ArrowRange(W().StubSizeSpin), std::make_pair(5, 20));
+        QVERIFY(!W().StubSizeSpin->isEnabled() && !Control(ControlId::StubSizeLabel)->isEnabled());
+        QCOMPARE(W().NumberingSchemeOptions[4]->text(), QStringLiteral("Column, Row"));
+        QCOMPARE(W().NumberingSchemeOptions[4]->geometry(), QRect(400, 240, 130, 20));
+        QCOMPARE(W().ColorButtons[3]->text(), QStringLiteral("Markers"));
+        QCOMPARE(W().ColorButtons[3]->geometry(), QRect(285, 565, 80, 30));
+        QVERIFY(!W().ColorButtons[3]->isEnabled() && !W().DotsOption->isEnabled());
+        QCOMPARE(W().SwatchViews[3]->pos(), QPoint(365, 565));
+        QCOMPARE(W().FontSample->toolTip(), QStringLiteral("  font sample  "));
+        QCOMPARE(W().HelpButton->geometry(), QRect(590, 635, 60, 30));
+        QCOMPARE(Control(ControlId::NumberingFrame)->geometry(), QRect(350, 10, 300, 510));
+        QCOMPARE(qobject_cast<QGroupBox*>(Control(ControlId::ColorsFrame))->title(),
+                 QStringLiteral("Select Colors"));
+        QCOMPARE(ValueOf(W().VerticalOption), QStringLiteral("Vertical (flat sides up)|1"));
+        QCOMPARE(ValueOf(W().AntiAliasCheck), QStringLiteral("Anti-alias hex grid lines|1"));
+        QCOMPARE(ValueOf(W().NumberingCheck), QStringLiteral("Hex Numbering|1"));
+        QCOMPARE(ValueOf(W().CrosshairsOption), QStringLiteral("Crosshairs|0"));
+        QCOMPARE(W().HexesPerColumnSpin->Text(), QStringLiteral("10"));
+        QCOMPARE(W().NumberingGapField->text(), QStringLiteral("0"));
         QVERIFY(W().CreateButton->isDefault());
-        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+        QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
 
         // swatches in ColorIndex order, FontSample on the grey of a transparent background
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Line), MakeColour(0, 0, 0)));
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::Background)));
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Marker), MakeColour(32, 32, 32)));
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Line), MakeColour(0, 0, 0)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::Background)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Marker), MakeColour(32, 32, 32)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
         const QImage shown = W().SwatchViews[1]->pixmap().toImage();
         QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
-                 ToQImage(app_->Swatch(ColorIndex::Background)));
+                 ToQImage(app_->Swatches().Swatch(ColorIndex::Background)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
-                 Rgb(SwatchGrey));
+                 ToQColor(SwatchGrey));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
                  QColor(64, 64, 64));
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("Arial Narrow"));
         QCOMPARE(W().FontSample->font().pointSize(), 8);
-        QVERIFY(app_->NumberFont() != nullptr);
+        QVERIFY(app_->Swatches().NumberFont() != nullptr);
     }
 
     void tabOrderFollowsTheTable() {
         std::vector<QWidget*> expected;
-        for (const ControlRow& row : StartUpTable) {
+        for (const ControlRow& row : MainControls()) {
             QWidget* control = Control(row.Id);
             if (control->focusPolicy() & Qt::TabFocus) expected.push_back(control);
         }
@@ -280,7 +339,7 @@ class MainWindowTest : public QObject {
         auto* field = dynamic_cast<SpinField*>(Control(static_cast<ControlId>(spin)));
         Type(field->Editor(), typed);
         QCOMPARE(field->Text(), typed);
-        const GridSettings s = app_->Stored();
+        const GridSettings s = app_->Settings().Stored();
         const std::map<int, int> got{{int(ControlId::HexSideSpin), s.HexSide},
                                      {int(ControlId::HexesPerRowSpin), s.HexesPerRow},
                                      {int(ControlId::HexesPerColumnSpin), s.HexesPerColumn},
@@ -295,14 +354,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(side->Text(), QStringLiteral("600"));
         QTest::mouseClick(side->UpButton(), Qt::LeftButton);
         QCOMPARE(side->Text(), QStringLiteral("600"));
-        QCOMPARE(app_->Stored().HexSide, 600);
+        QCOMPARE(app_->Settings().Stored().HexSide, 600);
         Type(side->Editor(), "700");
-        QCOMPARE(app_->Stored().HexSide, 700);
+        QCOMPARE(app_->Settings().Stored().HexSide, 700);
         QTest::mouseClick(side->DownButton(), Qt::LeftButton);
         QCOMPARE(side->Text(), QStringLiteral("600"));
         QTest::mouseClick(side->DownButton(), Qt::LeftButton);
         QCOMPARE(side->Text(), QStringLiteral("599"));
-        QCOMPARE(app_->Stored().HexSide, 599);
+        QCOMPARE(app_->Settings().Stored().HexSide, 599);
 
         // read-only: typing is refused, the arrows go from 5 to 20
         SpinField* stub = W().StubSizeSpin;
@@ -314,7 +373,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(stub->Text(), QStringLiteral("20"));
         for (int i = 0; i < 20; ++i) QTest::mouseClick(stub->DownButton(), Qt::LeftButton);
         QCOMPARE(stub->Text(), QStringLiteral("5"));
-        QCOMPARE(app_->CurrentSettings().StubSize, 5);
+        QCOMPARE(app_->Settings().CurrentSettings().StubSize, 5);
     }
 
     void firstRowAndColumnFieldsTakeCapitals_data() {
@@ -351,24 +410,24 @@ class MainWindowTest : public QObject {
         TextField* field = column ? W().FirstColumnField : W().FirstRowField;
         Type(field, typed);
         QCOMPARE(field->text(), shown);
-        const GridSettings s = app_->CurrentSettings();
+        const GridSettings s = app_->Settings().CurrentSettings();
         QCOMPARE(QString::fromStdString(column ? s.FirstColumn : s.FirstRow), stored);
     }
 
     void firstFieldValidatesOnFocusChanges() {
         TextField* field = W().FirstRowField;
         Type(field, "b");
-        QCOMPARE(app_->Stored().FirstRow, std::string("B"));
+        QCOMPARE(app_->Settings().Stored().FirstRow, std::string("B"));
         // a text the user did not type is checked when the field gains or loses the focus
         for (QEvent::Type type : {QEvent::FocusIn, QEvent::FocusOut}) {
             field->SetText(QStringLiteral("x9"));
-            QCOMPARE(app_->Stored().FirstRow, std::string("B"));
+            QCOMPARE(app_->Settings().Stored().FirstRow, std::string("B"));
             SendFocus(field, type);
             QCOMPARE(field->text(), QString());
-            QCOMPARE(app_->Stored().FirstRow, std::string("B"));
+            QCOMPARE(app_->Settings().Stored().FirstRow, std::string("B"));
             field->SetText(QStringLiteral("Q"));
             SendFocus(field, type);
-            QCOMPARE(app_->Stored().FirstRow, std::string("Q"));
+            QCOMPARE(app_->Settings().Stored().FirstRow, std::string("Q"));
             Type(field, "B");
         }
     }
@@ -376,21 +435,24 @@ class MainWindowTest : public QObject {
     void gapFieldTakesDigitsOnly() {
         Type(W().NumberingGapField, "1a-2 3");
         QCOMPARE(W().NumberingGapField->text(), QStringLiteral("123"));
-        QCOMPARE(app_->Stored().NumberingGap, 123);
-        QCOMPARE(app_->CurrentSettings().NumberingGap, 123);
+        QCOMPARE(app_->Settings().Stored().NumberingGap, 123);
+        QCOMPARE(app_->Settings().CurrentSettings().NumberingGap, 123);
     }
 
     void optionsSetTheirStoredValuesWithinTheirGroup() {
         QTest::mouseClick(W().HorizontalOption, Qt::LeftButton, {}, QPoint(8, 15));
         QTest::mouseClick(W().NumberingSchemeOptions[4], Qt::LeftButton, {}, QPoint(8, 10));
-        QCOMPARE(app_->Stored().Orientation, Orientation::Horizontal);
-        QCOMPARE(app_->Stored().NumberingScheme, NumberingScheme::ColumnCommaRow);
+        QCOMPARE(app_->Settings().Stored().Orientation, Orientation::Horizontal);
+        QCOMPARE(app_->Settings().Stored().NumberingScheme, NumberingScheme::ColumnCommaRow);
         QVERIFY(!W().VerticalOption->isChecked());
         QVERIFY(!W().NumberingSchemeOptions[0]->isChecked());
         QVERIFY(W().DotsOption->isChecked()); // another group
     }
 
     void defaultRestoresEverythingAfterChanges() {
+        std::map<ControlId, std::pair<QString, bool>> startUp;
+        for (const auto& [id, widget] : W().ById)
+            startUp[id] = {ValueOf(widget), widget->isEnabled()};
         Type(W().HexSideSpin->Editor(), "70");
         Type(W().FirstRowField, "c");
         Type(W().NumberingGapField, "4");
@@ -404,32 +466,31 @@ class MainWindowTest : public QObject {
         platform_->ColourAnswers = {MakeColour(1, 2, 3), MakeColour(9, 8, 7)};
         W().ColorButtons[1]->click();
         W().ColorButtons[4]->click();
-        QVERIFY(!SwatchHasMark(app_->Swatch(ColorIndex::Background)));
+        QVERIFY(!SwatchHasMark(app_->Swatches().Swatch(ColorIndex::Background)));
         QTest::mouseClick(W().NumberingCheck, Qt::LeftButton, {}, QPoint(8, 10));
         platform_->FontAnswers = {
             FontChoice{"DejaVu Sans", 120, MakeColour(200, 0, 0), 700, true, false, false}};
         W().FontButton->click();
-        QVERIFY(app_->CurrentSettings() != DefaultSettings);
+        QVERIFY(app_->Settings().CurrentSettings() != DefaultSettings);
 
         W().DefaultButton->click();
-        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
-        for (const ControlRow& row : StartUpTable) {
-            QWidget* control = Control(row.Id);
-            QCOMPARE(ValueOf(control), QString::fromUtf8(row.Value));
-            QVERIFY2(control->isEnabled() == row.Enabled,
-                     qPrintable(QString::number(static_cast<int>(row.Id))));
+        QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
+        for (const auto& [id, widget] : W().ById) {
+            QCOMPARE(ValueOf(widget), startUp[id].first);
+            QVERIFY2(widget->isEnabled() == startUp[id].second,
+                     qPrintable(QString::number(static_cast<int>(id))));
         }
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::Background)));
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::Background)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
-                 Rgb(SwatchGrey));
+                 ToQColor(SwatchGrey));
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("Arial Narrow"));
         QVERIFY(!W().FontSample->font().bold());
         QCOMPARE(W().StatusField->text(), QStringLiteral("Default settings loaded"));
         // the font chooser still remembers the last style
-        QCOMPARE(app_->RememberedStyle().Weight, 700);
-        QVERIFY(app_->RememberedStyle().Italic);
+        QCOMPARE(app_->Swatches().RememberedStyle().Weight, 700);
+        QVERIFY(app_->Swatches().RememberedStyle().Italic);
     }
 
     void savingAfterStartUpWritesTheDefaultFile() {
@@ -458,12 +519,12 @@ class MainWindowTest : public QObject {
         platform_->FontAnswers = {
             FontChoice{"DejaVu Sans", 95, MakeColour(0, 0, 255), 400, true, true, false}};
         W().FontButton->click();
-        const GridSettings changed = app_->CurrentSettings();
+        const GridSettings changed = app_->Settings().CurrentSettings();
         std::map<ControlId, QString> shown;
         for (const auto& [id, widget] : W().ById) shown[id] = ValueOf(widget);
         std::array<std::vector<Colour>, ColorCount> swatches;
         for (int i = 0; i < ColorCount; ++i) {
-            const RasterImage& s = app_->Swatch(static_cast<ColorIndex>(i));
+            const RasterImage& s = app_->Swatches().Swatch(static_cast<ColorIndex>(i));
             swatches[i].assign(s.Pixels(), s.Pixels() + s.PixelCount());
         }
         const QFont sampleFont = W().FontSample->font();
@@ -471,16 +532,16 @@ class MainWindowTest : public QObject {
 
         W().SaveButton->click();
         W().DefaultButton->click();
-        QCOMPARE(app_->CurrentSettings(), DefaultSettings);
+        QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
         W().LoadButton->click();
 
         QCOMPARE(W().StatusField->text(), QStringLiteral("Settings loaded from disk"));
-        QCOMPARE(app_->CurrentSettings(), changed);
+        QCOMPARE(app_->Settings().CurrentSettings(), changed);
         QCOMPARE(changed.HexSide, 12);
         QCOMPARE(changed.NumberFont.Style, int(Italic | Underline));
         for (const auto& [id, widget] : W().ById) QCOMPARE(ValueOf(widget), shown[id]);
         for (int i = 0; i < ColorCount; ++i) {
-            const RasterImage& s = app_->Swatch(static_cast<ColorIndex>(i));
+            const RasterImage& s = app_->Swatches().Swatch(static_cast<ColorIndex>(i));
             QVERIFY(std::equal(s.Pixels(), s.Pixels() + s.PixelCount(), swatches[i].begin()));
         }
         QCOMPARE(W().FontSample->font(), sampleFont);
@@ -489,6 +550,151 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
                  QColor(0, 0, 255));
         QVERIFY(W().DotsOption->isEnabled()); // the markers rule ran after loading
+    }
+
+    // Every bound control moved away from its default as a user would, in an order that keeps
+    // each control enabled while it is set: the numbering goes off last. Options of a group
+    // change with the one clicked.
+    void everyBoundControlReachesTheSettingsAndTheFile() {
+        struct UserChange {
+            ControlId Id;
+            const char* Input; // typed text; for the arrows-only spin, up-arrow clicks
+        };
+        using Id = ControlId;
+        const std::vector<UserChange> changes{
+            {Id::HorizontalOption, nullptr},
+            {Id::HexSideSpin, "12x"},
+            {Id::HexesPerRowSpin, "3"},
+            {Id::HexesPerColumnSpin, "7"},
+            {Id::AntiAliasCheck, nullptr},
+            {Id::IndentFirstCheck, nullptr},
+            {Id::LineThicknessSpin, "4"},
+            {Id::CenterMarkersCheck, nullptr},
+            {Id::CrosshairsOption, nullptr},
+            {Id::SidelessCheck, nullptr},
+            {Id::StubSizeSpin, "3"},
+            {Id::NumberingSchemeOption4, nullptr},
+            {Id::NumbersAtBottomCheck, nullptr},
+            {Id::FirstRowField, "c"},
+            {Id::FirstColumnField, "d5"},
+            {Id::NumberingGapField, "2"},
+            {Id::NumberingCheck, nullptr},
+        };
+        for (const ControlRow& row : MainControls()) {
+            const bool changed = std::any_of(changes.begin(), changes.end(),
+                                             [&](const UserChange& c) { return c.Id == row.Id; });
+            QVERIFY2(std::holds_alternative<std::monostate>(row.Bind) || changed ||
+                         row.Kind == ControlKind::Option,
+                     qPrintable(QString::number(static_cast<int>(row.Id))));
+        }
+        for (const UserChange& change : changes) {
+            QWidget* control = Control(change.Id);
+            QVERIFY2(control->isEnabled(), qPrintable(QString::number(int(change.Id))));
+            if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+                button->click();
+            } else if (auto* spin = dynamic_cast<SpinField*>(control);
+                       spin != nullptr && spin->Editor()->isReadOnly()) {
+                for (int i = 0; i < QByteArray(change.Input).toInt(); ++i) {
+                    QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
+                }
+            } else if (spin != nullptr) {
+                Type(spin->Editor(), change.Input);
+            } else {
+                Type(qobject_cast<QLineEdit*>(control), change.Input);
+            }
+        }
+
+        GridSettings expected;
+        expected.Orientation = Orientation::Horizontal;
+        expected.HexSide = 12;
+        expected.HexesPerRow = 3;
+        expected.HexesPerColumn = 7;
+        expected.AntiAlias = false;
+        expected.IndentFirst = true;
+        expected.CenterMarkers = true;
+        expected.MarkerStyle = MarkerStyle::Crosshairs;
+        expected.Sideless = true;
+        expected.StubSize = 13;
+        expected.LineThickness = 4;
+        expected.Numbering = false;
+        expected.NumberingScheme = NumberingScheme::RowsLeftLetters;
+        expected.NumbersAtBottom = true;
+        expected.FirstRow = "C";
+        expected.FirstColumn = "D5";
+        expected.NumberingGap = 2;
+        QCOMPARE(app_->Settings().CurrentSettings(), expected);
+
+        std::map<ControlId, std::pair<QString, bool>> shown;
+        for (const auto& [id, widget] : W().ById)
+            shown[id] = {ValueOf(widget), widget->isEnabled()};
+        W().SaveButton->click();
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Settings saved to disk"));
+        const QStringList defaults =
+            QString::fromStdString(FormatSettingsFile(MakeSettingsFile(DefaultSettings)))
+                .split("\r\n");
+        // lines 1 to 30; the colours and the number font after them are not controls
+        const QStringList lines{"2", "0", "1", "12", "12x", "3",  "3", "7", "7",  "0",
+                                "1", "1", "0", "1",  "1",   "13", "4", "4", "0",  "4",
+                                "0", "0", "0", "1",  "0",   "0",  "1", "C", "D5", "2"};
+        QCOMPARE(SettingsLines().mid(0, 30), lines);
+        QCOMPARE(SettingsLines().mid(30), defaults.mid(30));
+
+        W().DefaultButton->click();
+        QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
+        W().LoadButton->click();
+        QCOMPARE(app_->Settings().CurrentSettings(), expected);
+        for (const auto& [id, widget] : W().ById) {
+            const QString name = QString::number(static_cast<int>(id));
+            QVERIFY2(ValueOf(widget) == shown[id].first, qPrintable(name + " " + ValueOf(widget)));
+            QVERIFY2(widget->isEnabled() == shown[id].second, qPrintable(name));
+        }
+    }
+
+    void eachOptionIsSavedOnItsOwnLine_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QList<int>>("groupLines");
+        using Id = ControlId;
+        const QList<int> orientation{2, 3};
+        const QList<int> marker{13, 14};
+        const QList<int> scheme{21, 22, 23, 24, 25, 26};
+        QTest::newRow("Vertical") << int(Id::VerticalOption) << 2 << orientation;
+        QTest::newRow("Horizontal") << int(Id::HorizontalOption) << 3 << orientation;
+        QTest::newRow("Dots") << int(Id::DotsOption) << 13 << marker;
+        QTest::newRow("Crosshairs") << int(Id::CrosshairsOption) << 14 << marker;
+        QTest::newRow("scheme 1") << int(Id::NumberingSchemeOption1) << 21 << scheme;
+        QTest::newRow("scheme 2") << int(Id::NumberingSchemeOption2) << 22 << scheme;
+        QTest::newRow("scheme 3") << int(Id::NumberingSchemeOption3) << 23 << scheme;
+        QTest::newRow("scheme 4") << int(Id::NumberingSchemeOption4) << 24 << scheme;
+        QTest::newRow("scheme 5") << int(Id::NumberingSchemeOption5) << 25 << scheme;
+        QTest::newRow("scheme 6") << int(Id::NumberingSchemeOption6) << 26 << scheme;
+    }
+
+    // Another option of the group is clicked first, so that the one under test changes.
+    void eachOptionIsSavedOnItsOwnLine() {
+        QFETCH(int, option);
+        QFETCH(int, line);
+        QFETCH(QList<int>, groupLines);
+        W().CenterMarkersCheck->click();
+        auto* button = qobject_cast<QAbstractButton*>(Control(static_cast<ControlId>(option)));
+        for (QAbstractButton* other : button->group()->buttons()) {
+            if (other != button) {
+                other->click();
+                break;
+            }
+        }
+        QVERIFY(!button->isChecked());
+        button->click();
+        W().SaveButton->click();
+        const QStringList lines = SettingsLines();
+        for (int at : groupLines) {
+            QCOMPARE(lines.value(at - 1), at == line ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        W().DefaultButton->click();
+        W().LoadButton->click();
+        for (QAbstractButton* each : button->group()->buttons()) {
+            QCOMPARE(each->isChecked(), each == button);
+        }
     }
 
     void loadKeepsStoredValuesAndControlsApart() {
@@ -503,22 +709,22 @@ class MainWindowTest : public QObject {
 
         QVERIFY(W().VerticalOption->isChecked());
         QVERIFY(!W().HorizontalOption->isChecked());
-        QCOMPARE(app_->CurrentSettings().Orientation, Orientation::Horizontal);
+        QCOMPARE(app_->Settings().CurrentSettings().Orientation, Orientation::Horizontal);
         QCOMPARE(W().HexSideSpin->Text(), QStringLiteral("44"));
-        QCOMPARE(app_->CurrentSettings().HexSide, 30);
+        QCOMPARE(app_->Settings().CurrentSettings().HexSide, 30);
         QVERIFY(W().DotsOption->isEnabled() && W().ColorButtons[3]->isEnabled());
         QVERIFY(!W().FontButton->isEnabled() && !W().NumberingGapField->isEnabled());
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Background), MakeColour(255, 0, 0)));
-        QVERIFY(SwatchHasMark(app_->Swatch(ColorIndex::NumberBack)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Background), MakeColour(255, 0, 0)));
+        QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  QColor(255, 0, 0));
         // the disagreement renders as the stored value says: a horizontal grid is wider than high
         CreateWithoutSaving();
-        QVERIFY(app_->GridImage() != nullptr);
-        const int horizontalWidth = app_->GridImage()->Width();
+        QVERIFY(app_->Output().GridImage() != nullptr);
+        const int horizontalWidth = app_->Output().GridImage()->Width();
         W().VerticalOption->click();
         CreateWithoutSaving();
-        QVERIFY(app_->GridImage()->Width() != horizontalWidth);
+        QVERIFY(app_->Output().GridImage()->Width() != horizontalWidth);
     }
 
     void loadOfAFontThatIsMissingWarnsAndGoesOn() {
@@ -531,30 +737,30 @@ class MainWindowTest : public QObject {
         QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
         QCOMPARE(platform_->Messages[0].Text,
                  std::string("That font is not present on the system"));
-        QVERIFY(app_->NumberFont() == nullptr);
-        QCOMPARE(app_->CurrentSettings().HexesPerRow, 4);
+        QVERIFY(app_->Swatches().NumberFont() == nullptr);
+        QCOMPARE(app_->Settings().CurrentSettings().HexesPerRow, 4);
         QCOMPARE(W().StatusField->text(), QStringLiteral("Settings loaded from disk"));
     }
 
     void loadAndSaveFailuresChangeNothing() {
         Type(W().HexSideSpin->Editor(), "50");
-        const GridSettings before = app_->CurrentSettings();
+        const GridSettings before = app_->Settings().CurrentSettings();
         W().LoadButton->click(); // there is no file yet
         QCOMPARE(platform_->Messages.size(), std::size_t{1});
         QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
         QVERIFY(QString::fromStdString(platform_->Messages[0].Text).contains("VKZ.dat"));
-        QCOMPARE(app_->CurrentSettings(), before);
+        QCOMPARE(app_->Settings().CurrentSettings(), before);
         QCOMPARE(W().StatusField->text(), QStringLiteral("Default settings loaded"));
 
         // a folder where the file should be: nothing can be written there
-        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("VKZ.dat")));
+        QVERIFY(QDir(fixture_->Folder.path()).mkdir(QStringLiteral("VKZ.dat")));
         W().SaveButton->click();
         QCOMPARE(platform_->Messages.size(), std::size_t{2});
         QCOMPARE(platform_->Messages[1].Title, std::string("Error"));
         QVERIFY(QString::fromStdString(platform_->Messages[1].Text).contains("VKZ.dat"));
         QVERIFY(W().StatusField->text() != QStringLiteral("Settings saved to disk"));
         QVERIFY(QFileInfo(SettingsPath()).isDir());
-        QCOMPARE(app_->CurrentSettings(), before);
+        QCOMPARE(app_->Settings().CurrentSettings(), before);
         QCOMPARE(ends_, 0);
         QVERIFY(!app_->Ended());
     }
@@ -577,16 +783,18 @@ class MainWindowTest : public QObject {
         const auto colourIndex = static_cast<ColorIndex>(index);
         QTest::mouseClick(W().CenterMarkersCheck, Qt::LeftButton, {}, QPoint(8, 10));
         QPushButton* button = W().ColorButtons[index];
-        const GridSettings before = app_->CurrentSettings();
+        const GridSettings before = app_->Settings().CurrentSettings();
         const QPalette palette = W().FontSample->palette();
-        std::vector<Colour> swatch(app_->Swatch(colourIndex).Pixels(),
-                                   app_->Swatch(colourIndex).Pixels() + SwatchSize * SwatchSize);
+        std::vector<Colour> swatch(app_->Swatches().Swatch(colourIndex).Pixels(),
+                                   app_->Swatches().Swatch(colourIndex).Pixels() +
+                                       SwatchSize * SwatchSize);
 
         platform_->ColourAnswers = {std::nullopt};
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(platform_->ColourRequests.size(), std::size_t{1});
-        QCOMPARE(app_->CurrentSettings(), before);
-        QVERIFY(std::equal(swatch.begin(), swatch.end(), app_->Swatch(colourIndex).Pixels()));
+        QCOMPARE(app_->Settings().CurrentSettings(), before);
+        QVERIFY(std::equal(swatch.begin(), swatch.end(),
+                           app_->Swatches().Swatch(colourIndex).Pixels()));
         QCOMPARE(W().FontSample->palette(), palette);
 
         // black chosen for a transparent colour is opaque black, without the mark
@@ -596,13 +804,13 @@ class MainWindowTest : public QObject {
                      BlueOf(platform_->ColourRequests[1]),
                  RedOf(before.Colors[index]) + GreenOf(before.Colors[index]) +
                      BlueOf(before.Colors[index]));
-        QCOMPARE(ColourToSigned(app_->Stored().Colors[index]), -16777216);
-        QVERIFY(SwatchIs(app_->Swatch(colourIndex), MakeColour(0, 0, 0)));
+        QCOMPARE(ColourToSigned(app_->Settings().Stored().Colors[index]), -16777216);
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(colourIndex), MakeColour(0, 0, 0)));
 
         platform_->ColourAnswers = {MakeColour(250, 128, 3, 0)};
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(app_->Stored().Colors[index], MakeColour(250, 128, 3));
-        QVERIFY(SwatchIs(app_->Swatch(colourIndex), MakeColour(250, 128, 3)));
+        QCOMPARE(app_->Settings().Stored().Colors[index], MakeColour(250, 128, 3));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(colourIndex), MakeColour(250, 128, 3)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  sampleBack ? QColor(250, 128, 3)
                             : palette.color(QPalette::Active, QPalette::Base));
@@ -612,7 +820,8 @@ class MainWindowTest : public QObject {
         const QImage shown = W().SwatchViews[index]->pixmap().toImage();
         QCOMPARE(shown.pixelColor(12, 12), QColor(250, 128, 3));
         for (int other = 0; other < ColorCount; ++other) {
-            if (other != index) QCOMPARE(app_->Stored().Colors[other], before.Colors[other]);
+            if (other != index)
+                QCOMPARE(app_->Settings().Stored().Colors[other], before.Colors[other]);
         }
     }
 
@@ -625,30 +834,30 @@ class MainWindowTest : public QObject {
         QCOMPARE(first.SizePoints, 8);
         QCOMPARE(first.Color & 0xFFFFFFu, MakeColour(64, 64, 64) & 0xFFFFFFu);
         QCOMPARE(first.Weight, 400);
-        const GridSettings chosen = app_->CurrentSettings();
+        const GridSettings chosen = app_->Settings().CurrentSettings();
         QCOMPARE(chosen.NumberFont, (NumberFontSpec{"DejaVu Sans", 10, Bold | Italic | StrikeOut}));
         QCOMPARE(chosen.NumberColor(), MakeColour(255, 0, 0));
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(255, 0, 0)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(255, 0, 0)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
                  QColor(255, 0, 0));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
-                 Rgb(SwatchGrey));
+                 ToQColor(SwatchGrey));
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("DejaVu Sans"));
         QCOMPARE(W().FontSample->font().pointSize(), 10);
         QVERIFY(W().FontSample->font().bold() && W().FontSample->font().italic());
-        QCOMPARE(app_->NumberFont()->FamilyName(), std::string("DejaVu Sans"));
+        QCOMPARE(app_->Swatches().NumberFont()->FamilyName(), std::string("DejaVu Sans"));
 
         // cancelled, also after Default: nothing changes, the chooser opens with the last style
         W().DefaultButton->click();
-        const GridSettings defaults = app_->CurrentSettings();
+        const GridSettings defaults = app_->Settings().CurrentSettings();
         platform_->FontAnswers = {std::nullopt};
         W().FontButton->click();
         const FontRequest second = platform_->FontRequests.at(1);
         QCOMPARE(second.Face, std::string("Arial Narrow"));
         QCOMPARE(second.SizePoints, 8);
         QVERIFY(second.Weight == 700 && second.Italic && second.StrikeOut && !second.Underline);
-        QCOMPARE(app_->CurrentSettings(), defaults);
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QCOMPARE(app_->Settings().CurrentSettings(), defaults);
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
 
         // a face that cannot be made: the warning, the values stay, the sample does not change
         const QFont sample = W().FontSample->font();
@@ -660,10 +869,10 @@ class MainWindowTest : public QObject {
         QCOMPARE(platform_->Messages[0].Text,
                  std::string("That font is not present on the system.\r\n"
                              "Windows will choose the nearest equivalent."));
-        QCOMPARE(app_->Stored().NumberFont.Face, std::string("No Such Face Anywhere"));
-        QCOMPARE(app_->Stored().NumberColor(), MakeColour(0, 128, 0));
+        QCOMPARE(app_->Settings().Stored().NumberFont.Face, std::string("No Such Face Anywhere"));
+        QCOMPARE(app_->Settings().Stored().NumberColor(), MakeColour(0, 128, 0));
         QCOMPARE(W().FontSample->font(), sample);
-        QVERIFY(SwatchIs(app_->Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
     }
 
     void previewShowsTheTopLeftAndKeepsTheOlderGrid() {
@@ -673,8 +882,8 @@ class MainWindowTest : public QObject {
         W().PreviewButton->click();
         QVERIFY(W().PreviewWindow->isVisible());
         QVERIFY(!W().ProgressWindow->isVisible());
-        const RasterImage* grid = app_->GridImage();
-        const RasterImage* preview = app_->PreviewImage();
+        const RasterImage* grid = app_->Output().GridImage();
+        const RasterImage* preview = app_->Output().PreviewImage();
         QVERIFY(grid != nullptr && preview != nullptr);
         QVERIFY(grid->Width() < 780 && grid->Height() < 580);
         QCOMPARE(preview->Width(), 780);
@@ -696,7 +905,8 @@ class MainWindowTest : public QObject {
         Type(W().HexesPerRowSpin->Editor(), "30");
         Type(W().HexesPerColumnSpin->Editor(), "20");
         CreateWithoutSaving();
-        QVERIFY(app_->GridImage()->Width() > 780 && app_->GridImage()->Height() > 580);
+        QVERIFY(app_->Output().GridImage()->Width() > 780 &&
+                app_->Output().GridImage()->Height() > 580);
         QVERIFY(W().StatusField->text() != size);
         QCOMPARE(W().PreviewWindow->windowTitle(),
                  QStringLiteral("Preview     ") + W().StatusField->text());
@@ -704,9 +914,9 @@ class MainWindowTest : public QObject {
 
         // the next Preview cuts the large grid, unscaled
         W().PreviewButton->click();
-        const RasterImage* large = app_->GridImage();
-        QCOMPARE(app_->PreviewImage()->Row(579)[779], large->Row(579)[779]);
-        QCOMPARE(app_->PreviewImage()->Row(300)[400], large->Row(300)[400]);
+        const RasterImage* large = app_->Output().GridImage();
+        QCOMPARE(app_->Output().PreviewImage()->Row(579)[779], large->Row(579)[779]);
+        QCOMPARE(app_->Output().PreviewImage()->Row(300)[400], large->Row(300)[400]);
     }
 
     void progressWindowShowsTheRenderingMove() {

@@ -4,6 +4,7 @@
 #include "ui/ImageConvert.h"
 #include "ui/PrintScaling.h"
 #include "ui/SpinField.h"
+#include "ui/tests/AppUnderTest.h"
 #include "ui/tests/ScriptedPlatform.h"
 
 #include <QCheckBox>
@@ -80,13 +81,12 @@ class OutputCommandsTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString oldFolder_;
-    std::unique_ptr<ScriptedPlatform> platform_;
-    std::unique_ptr<Application> app_;
+    std::unique_ptr<AppUnderTest> fixture_;
+    ScriptedPlatform* platform_ = nullptr;
+    Application* app_ = nullptr;
 
     AppWindows& W() { return app_->Windows(); }
-    QString InFolder(const QString& name) const { return folder_->filePath(name); }
+    QString InFolder(const QString& name) const { return fixture_->Folder.filePath(name); }
 
     // A small grid, quick to render, with the default transparent background.
     void MakeSmallGrid() {
@@ -104,23 +104,18 @@ class OutputCommandsTest : public QObject {
 
   private slots:
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder_->isValid());
-        oldFolder_ = QDir::currentPath();
-        QDir::setCurrent(folder_->path());
-        platform_ = std::make_unique<ScriptedPlatform>();
-        app_ = std::make_unique<Application>(*platform_, [](int) {});
-        app_->Start();
+        fixture_ = std::make_unique<AppUnderTest>([](int) {});
+        QVERIFY(fixture_->Folder.isValid());
+        platform_ = &fixture_->Platform;
+        app_ = fixture_->App.get();
         QVERIFY(!app_->Ended());
         MakeSmallGrid();
     }
 
     void cleanup() {
-        app_.reset();
+        fixture_->App.reset();
         QCOMPARE(platform_->Unscripted, 0);
-        platform_.reset();
-        QDir::setCurrent(oldFolder_);
-        folder_.reset();
+        fixture_.reset();
     }
 
     void exportWritesTheFormatOfTheChosenFilter_data() {
@@ -153,11 +148,11 @@ class OutputCommandsTest : public QObject {
         QCOMPARE(QString::fromStdString(request.InitialPath), QDir::homePath());
 
         const QString path = InFolder(written);
-        QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files), QStringList{written});
         const bool bitmap = filter == 1;
         QCOMPARE(Head(path, 2), bitmap ? QByteArray("BM") : QByteArray("\x89P"));
         const QImage decoded(path, bitmap ? "BMP" : "PNG");
-        QVERIFY(SamePixels(decoded, *app_->GridImage(), !bitmap));
+        QVERIFY(SamePixels(decoded, *app_->Output().GridImage(), !bitmap));
         QCOMPARE(W().StatusField->text(), QStringLiteral("Image file saved as: ") + path);
         QCOMPARE(platform_->Messages.size(), std::size_t{1});
         CheckClipboardQuestion(0);
@@ -170,7 +165,7 @@ class OutputCommandsTest : public QObject {
         W().CreateButton->click();
         // the size text of the rendering is the status; the cancelled save leaves it
         QVERIFY(W().StatusField->text().startsWith(QStringLiteral("Image size")));
-        QVERIFY(QDir(folder_->path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(fixture_->Folder.path()).entryList(QDir::Files).isEmpty());
         QCOMPARE(platform_->Messages.size(), std::size_t{1});
         CheckClipboardQuestion(0);
 
@@ -178,7 +173,7 @@ class OutputCommandsTest : public QObject {
         QCOMPARE(platform_->ClipboardImages.size(), std::size_t{1});
         const QImage copied = platform_->ClipboardImages[0];
         QVERIFY(copied.hasAlphaChannel());
-        QVERIFY(SamePixels(copied, *app_->GridImage(), true));
+        QVERIFY(SamePixels(copied, *app_->Output().GridImage(), true));
         QCOMPARE(qAlpha(copied.pixel(0, 0)), 0);
     }
 
@@ -216,7 +211,8 @@ class OutputCommandsTest : public QObject {
         CheckClipboardQuestion(1);
         QVERIFY(W().StatusField->text().startsWith(QStringLiteral("Image size")));
         QCOMPARE(Head(InFolder("grid.png"), 100), QByteArray("old contents"));
-        QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), (QStringList{"afile", "grid.png"}));
+        QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files),
+                 (QStringList{"afile", "grid.png"}));
     }
 
     // Each row is one Print: the answers typed into the input box (nothing: cancelled), the
@@ -269,10 +265,10 @@ class OutputCommandsTest : public QObject {
             QCOMPARE(message.Text, std::string("Incorrect scaling factor; try again?"));
             QVERIFY(message.Buttons == MessageButtons::YesNoCancel);
         }
-        QCOMPARE(app_->PrintScale(), scale);
+        QCOMPARE(app_->Output().PrintScale(), scale);
         QCOMPARE(platform_->Printing.Steps.empty(), !printed);
         if (printed) {
-            const RasterImage& grid = *app_->GridImage();
+            const RasterImage& grid = *app_->Output().GridImage();
             const auto size = [&](int pixels) {
                 return std::to_string(PrintedSize(pixels, scale));
             };
@@ -291,12 +287,12 @@ class OutputCommandsTest : public QObject {
         W().PrintButton->click();
         // the print dialog was cancelled, the factor stays
         QCOMPARE(platform_->Printing.Steps, std::vector<std::string>{"dialog"});
-        QCOMPARE(app_->PrintScale(), 2.5f);
+        QCOMPARE(app_->Output().PrintScale(), 2.5f);
         W().PrintButton->click();
         QCOMPARE(platform_->TextRequests.size(), std::size_t{2});
         QCOMPARE(platform_->TextRequests[0].Initial, std::string("6.00"));
         QCOMPARE(platform_->TextRequests[1].Initial, std::string("2.50"));
-        QCOMPARE(app_->PrintScale(), 2.5f);
+        QCOMPARE(app_->Output().PrintScale(), 2.5f);
     }
 
     // A 101-pixel-wide grid at 2.5 is 252 printer pixels wide (252.5 to even); the page gets a
@@ -308,7 +304,7 @@ class OutputCommandsTest : public QObject {
         platform_->TextAnswers = {std::string("2.5")};
         platform_->PrinterAnswers = {true};
         W().PrintButton->click();
-        const RasterImage& grid = *app_->GridImage();
+        const RasterImage& grid = *app_->Output().GridImage();
         QCOMPARE(grid.Width(), 101);
         const std::string height = std::to_string(PrintedSize(grid.Height(), 2.5f));
         QCOMPARE(platform_->Printing.Steps,
@@ -364,7 +360,7 @@ class OutputCommandsTest : public QObject {
     void helpFindsTheDocument() {
         QFETCH(QStringList, present);
         QFETCH(QString, opened);
-        QDir root(folder_->path());
+        QDir root(fixture_->Folder.path());
         QVERIFY(root.mkpath("work") && root.mkpath("prefix/bin"));
         for (const QString& file : present) {
             QVERIFY(root.mkpath(QFileInfo(file).path()));

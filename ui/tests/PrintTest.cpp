@@ -4,6 +4,7 @@
 #include "canvas/RasterImage.h"
 #include "settings/SettingsFile.h"
 #include "ui/Application.h"
+#include "ui/ImageConvert.h"
 #include "ui/PrintScaling.h"
 #include "ui/QtPlatform.h"
 
@@ -90,7 +91,7 @@ class PrintTest : public QObject {
         app.Windows().PrintButton->click();
         driver.stop();
         QCOMPARE(seen, (QStringList{"input Scaling 6.00", "print dialog"}));
-        QCOMPARE(app.PrintScale(), 2.5f);
+        QCOMPARE(app.Output().PrintScale(), 2.5f);
 
         // The PDF appears when CUPS has passed the job on.
         QFileInfo pdf;
@@ -138,7 +139,7 @@ class PrintTest : public QObject {
                 if (Dark(page.pixel(x, y))) box |= QRect(x, y, 1, 1);
             }
         }
-        const RasterImage& grid = *app.GridImage();
+        const RasterImage& grid = *app.Output().GridImage();
         const auto expectedWidth = PrintedSize(grid.Width(), 2.5f);
         const auto expectedHeight = PrintedSize(grid.Height(), 2.5f);
         qInfo("grid %dx%d, printer %d dpi, grid on the page %dx%d at %d,%d (expected %lldx%lld)",
@@ -153,8 +154,7 @@ class PrintTest : public QObject {
         // the anti-aliased ones in between prove nothing.
         const auto greyAt = [&](int gx, int gy) {
             const Colour c = grid.Row(gy)[gx];
-            return qGray(qRgb(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)),
-                              static_cast<int>(BlueOf(c))));
+            return qGray(ToQColor(c).rgb());
         };
         // where the grid's own dark pixels start: the page's box starts there too
         QRect gridBox;

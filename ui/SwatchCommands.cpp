@@ -1,0 +1,184 @@
+#include "ui/SwatchCommands.h"
+
+#include "canvas/Canvas.h"
+#include "faults/FailureReport.h"
+#include "ui/ImageConvert.h"
+#include "ui/Platform.h"
+#include "ui/TextField.h"
+#include "ui/Windows.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+
+#include <cmath>
+
+namespace cellweave {
+
+namespace {
+
+// Logical rather than physical dpi: Qt turns FontSample's point size into pixels with the
+// logical value, so the sample and the rendered numbers come out the same size. Xvfb and some
+// monitors also report physical sizes that make no sense.
+int ScreenDpiY() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return 96;
+    const long dpi = std::lround(screen->logicalDotsPerInchY());
+    return dpi > 0 ? static_cast<int>(dpi) : 96;
+}
+
+// Every attribute is set explicitly: an attribute left unset would be inherited from the
+// window's ControlFont.
+QFont MakeQFont(const QString& family, int sizePoints, bool bold, bool italic, bool underline,
+                bool strikeOut) {
+    QFont font;
+    font.setFamily(family);
+    if (sizePoints > 0) font.setPointSize(sizePoints);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setStrikeOut(strikeOut);
+    return font;
+}
+
+} // namespace
+
+bool SwatchCommands::CreateSwatches(const ImageFactory& factory,
+                                    std::array<QImage, ColorCount>& shown) {
+    for (int i = 0; i < ColorCount; ++i) {
+        swatches_[i] = factory(SwatchSize, SwatchSize, 24);
+        if (!swatches_[i]) return false;
+        shown[i] = ToQImage(*swatches_[i]);
+    }
+    return true;
+}
+
+bool SwatchCommands::PaintSwatch(ColorIndex index, Colour colour, bool transparentMark,
+                                 const char* procedure) {
+    Canvas canvas;
+    if (!canvas.BeginDrawing(swatches_[static_cast<int>(index)].get())) {
+        context_.ReportCreationFailure(procedure, __LINE__);
+        return false;
+    }
+    canvas.SetDrawMode(DrawMode::Replace);
+    canvas.FillBox(0, 0, SwatchSize, SwatchSize, colour);
+    if (transparentMark) canvas.DrawTextAt(4, 4, "TR", SwatchRed, SwatchGrey);
+    canvas.EndDrawing();
+    ShowSwatch(index);
+    return true;
+}
+
+void SwatchCommands::ShowSwatch(ColorIndex index) {
+    const int i = static_cast<int>(index);
+    SetViewImage(context_.Windows->SwatchViews[i], ToQImage(*swatches_[i]));
+}
+
+void SwatchCommands::SetFontSampleColour(QPalette::ColorRole role, Colour colour) {
+    TextField* sample = context_.Windows->FontSample;
+    QPalette palette = sample->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, role, ToQColor(colour));
+    }
+    sample->setPalette(palette);
+}
+
+void SwatchCommands::SetFontSampleColours(Colour back, Colour text) {
+    SetFontSampleColour(QPalette::Base, back);
+    SetFontSampleColour(QPalette::Text, text);
+}
+
+void SwatchCommands::GiveFontSampleNumberFont(const NumberFontSpec& f) {
+    if (numberFont_) {
+        context_.Windows->FontSample->setFont(MakeQFont(
+            QString::fromStdString(f.Face), f.Size, (f.Style & Bold) != 0, (f.Style & Italic) != 0,
+            (f.Style & Underline) != 0, (f.Style & StrikeOut) != 0));
+    } else {
+        // No number font: the system's font, not ControlFont.
+        const QFont system = QApplication::font();
+        context_.Windows->FontSample->setFont(
+            MakeQFont(system.family(), system.pointSize(), false, false, false, false));
+    }
+}
+
+bool SwatchCommands::CreateNumberFont(const NumberFontSpec& f) {
+    auto font = FontHandle::Create(f.Face, f.Size, f.Style, ScreenDpiY());
+    numberFont_ = font ? *font : nullptr;
+    return numberFont_ != nullptr;
+}
+
+void SwatchCommands::DrawBoxes(const GridSettings& s) {
+    CELLWEAVE_MARK_LINE();
+    if (!PaintSwatch(ColorIndex::Line, s.LineColor(), false, "DrawBoxes")) return;
+    const bool bgClear = s.BackgroundColor() == Transparent;
+    const Colour bgFace = bgClear ? SwatchGrey : s.BackgroundColor();
+    if (!PaintSwatch(ColorIndex::Background, bgFace, bgClear, "DrawBoxes")) return;
+    SetFontSampleColour(QPalette::Base, bgFace);
+    context_.Windows->FontSample->SetText(QStringLiteral("1234"));
+    if (!PaintSwatch(ColorIndex::Number, s.NumberColor(), false, "DrawBoxes")) return;
+    SetFontSampleColour(QPalette::Text, s.NumberColor());
+    if (!PaintSwatch(ColorIndex::Marker, s.MarkerColor(), false, "DrawBoxes")) return;
+    const bool numberBackClear = s.NumberBackColor() == Transparent;
+    PaintSwatch(ColorIndex::NumberBack, numberBackClear ? SwatchGrey : s.NumberBackColor(),
+                numberBackClear, "DrawBoxes");
+}
+
+void SwatchCommands::GetColor(GridSettings& settings, ColorIndex index) {
+    CELLWEAVE_MARK_LINE();
+    // Transparent has the channels of black, which the chooser opens with.
+    const auto chosen =
+        context_.Dialogs.ChooseColour(settings.Color(index) | MakeColour(0, 0, 0, 255));
+    if (!chosen) return;
+    const Colour colour = MakeColour(RedOf(*chosen), GreenOf(*chosen), BlueOf(*chosen), 255);
+    settings.Color(index) = colour;
+    if (!PaintSwatch(index, colour, false, "GetColor")) return;
+    if (index == ColorIndex::Background) SetFontSampleColour(QPalette::Base, colour);
+    if (index == ColorIndex::Number) SetFontSampleColour(QPalette::Text, colour);
+}
+
+void SwatchCommands::GetFont(GridSettings& settings) {
+    CELLWEAVE_MARK_LINE();
+    FontRequest request;
+    request.Face = "Arial Narrow";
+    request.SizePoints = 8;
+    request.Color = settings.NumberColor();
+    request.Weight = rememberedStyle_.Weight;
+    request.Italic = rememberedStyle_.Italic;
+    request.Underline = rememberedStyle_.Underline;
+    request.StrikeOut = rememberedStyle_.StrikeOut;
+    const auto choice = context_.Dialogs.ChooseFont(request);
+    if (!choice) return;
+
+    rememberedStyle_ = {choice->Weight, choice->Italic, choice->Underline, choice->StrikeOut};
+    settings.NumberFont.Face = choice->Face;
+    settings.NumberFont.Size = choice->SizeTenths / 10;
+    settings.Color(ColorIndex::Number) =
+        MakeColour(RedOf(choice->Color), GreenOf(choice->Color), BlueOf(choice->Color), 255);
+    settings.NumberFont.Style = (choice->Weight == 700 ? Bold : 0) | (choice->Italic ? Italic : 0) |
+                                (choice->Underline ? Underline : 0) |
+                                (choice->StrikeOut ? StrikeOut : 0);
+
+    if (!CreateNumberFont(settings.NumberFont)) {
+        context_.Dialogs.ShowMessage("Warning",
+                                     "That font is not present on the system.\r\n"
+                                     "Windows will choose the nearest equivalent.",
+                                     MessageButtons::Ok);
+        return;
+    }
+    const Colour bg = settings.BackgroundColor();
+    SetFontSampleColours(bg == Transparent ? SwatchGrey : bg, settings.NumberColor());
+    GiveFontSampleNumberFont(settings.NumberFont);
+
+    Canvas canvas;
+    if (!canvas.BeginDrawing(swatches_[static_cast<int>(ColorIndex::Number)].get())) {
+        context_.ReportCreationFailure("GetFont", __LINE__);
+        return;
+    }
+    // The swatch is always one colour, so a fill from its corner covers all of it.
+    canvas.FloodFill(0, 0, settings.NumberColor());
+    canvas.EndDrawing();
+    ShowSwatch(ColorIndex::Number);
+}
+
+} // namespace cellweave

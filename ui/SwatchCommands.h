@@ -1,0 +1,67 @@
+#pragma once
+
+#include "canvas/FontHandle.h"
+#include "canvas/RasterImage.h"
+#include "render/GridSettings.h"
+#include "ui/CommandContext.h"
+
+#include <QImage>
+#include <QPalette>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace cellweave {
+
+inline constexpr Colour SwatchGrey = MakeColour(212, 208, 200);
+inline constexpr Colour SwatchRed = MakeColour(255, 0, 0);
+inline constexpr int SwatchSize = 25;
+
+// The attributes the font chooser opens with, taken from the last confirmed choice.
+struct RememberedFontStyle {
+    int Weight = 400;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+// The colour swatches, the font sample and the number font, and the choosers that change them.
+// The colours and the font are the settings' own; these show them.
+class SwatchCommands {
+  public:
+    using ImageFactory =
+        std::function<std::unique_ptr<RasterImage>(std::int64_t, std::int64_t, int)>;
+
+    explicit SwatchCommands(CommandContext& context) : context_(context) {}
+
+    // The swatch images, before any window exists. False when one cannot be made; those made
+    // before it stay.
+    bool CreateSwatches(const ImageFactory& factory, std::array<QImage, ColorCount>& shown);
+
+    void DrawBoxes(const GridSettings& settings);
+    void GetColor(GridSettings& settings, ColorIndex index);
+    void GetFont(GridSettings& settings);
+    bool CreateNumberFont(const NumberFontSpec& spec);
+    void GiveFontSampleNumberFont(const NumberFontSpec& spec);
+
+    const RasterImage& Swatch(ColorIndex index) const {
+        return *swatches_[static_cast<int>(index)];
+    }
+    const std::shared_ptr<const FontHandle>& NumberFont() const { return numberFont_; }
+    const RememberedFontStyle& RememberedStyle() const { return rememberedStyle_; }
+
+  private:
+    bool PaintSwatch(ColorIndex index, Colour colour, bool transparentMark, const char* procedure);
+    void ShowSwatch(ColorIndex index);
+    void SetFontSampleColours(Colour back, Colour text);
+    void SetFontSampleColour(QPalette::ColorRole role, Colour colour);
+
+    CommandContext& context_;
+    std::array<std::unique_ptr<RasterImage>, ColorCount> swatches_;
+    std::shared_ptr<const FontHandle> numberFont_;
+    RememberedFontStyle rememberedStyle_;
+};
+
+} // namespace cellweave
