@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,10 +20,20 @@ namespace {
 
 constexpr const char* SourceFile = "C:\\Cellweave401\\Cellweave401";
 constexpr const char* SourceFilePart = "Cellweave401";
-constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+// SIGABRT covers abort() and an exception nobody caught: std::terminate ends in abort().
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
 
-// Everything the handler needs, prepared when it is installed.
+// How long the handler waits for the report helper before it ends the process anyway; the
+// helper's box stays on screen.
+constexpr long ReporterWaitMilliseconds = 30'000;
+
+// Everything the handler needs, prepared when it is installed: a faulting process may hold the
+// heap's lock or have a broken heap, so the handler allocates nothing and takes no lock.
 char reporterPath[4096];
+// A copy of the environment for the helper (it needs DISPLAY and the like), made at
+// installation because the live one may be changed, or be what got corrupted.
+char environmentText[32 * 1024];
+char* environment[512];
 std::uintptr_t stackTop = 0;
 std::uintptr_t stackLimitBytes = 0;
 alignas(16) char alternateStack[1 << 16];
@@ -71,6 +83,52 @@ bool OnStackGuard(const void* address) {
     return stackTop != 0 && a < stackTop && stackTop - a <= stackLimitBytes + Slack;
 }
 
+void WriteReportToStandardError(const FixedText& title, const FixedText& text) {
+    FixedText line;
+    line.Add(title.text);
+    line.Add(": ");
+    line.Add(text.text);
+    line.Add("\n");
+    const ssize_t ignored = write(STDERR_FILENO, line.text, line.length);
+    (void)ignored;
+}
+
+// Starts the helper with _Fork, which unlike fork runs no fork handlers and takes none of the
+// C library's locks (a fault inside malloc holds the heap's), and waits a bounded time for it.
+// False when there is no helper, it could not be started, or it did not end well in time.
+bool ShowReportInHelper(char* title, char* text) {
+    if (reporterPath[0] == '\0') return false;
+    const pid_t child = _Fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        char* const argv[] = {reporterPath, title, text, nullptr};
+        execve(reporterPath, argv, environment);
+        _exit(127);
+    }
+    const timespec tick{0, 10'000'000};
+    for (long waited = 0; waited < ReporterWaitMilliseconds; waited += 10) {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR) return false;
+        nanosleep(&tick, nullptr);
+    }
+    return false;
+}
+
+void CopyEnvironment() {
+    std::size_t used = 0;
+    std::size_t count = 0;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::size_t length = std::strlen(*entry) + 1;
+        if (count + 1 >= std::size(environment) || used + length > sizeof environmentText) break;
+        std::memcpy(environmentText + used, *entry, length);
+        environment[count++] = environmentText + used;
+        used += length;
+    }
+    environment[count] = nullptr;
+}
+
 void FatalFaultHandler(int signal, siginfo_t* info, void*) {
     FixedText title;
     AddProgramFileName(title);
@@ -85,21 +143,7 @@ void FatalFaultHandler(int signal, siginfo_t* info, void*) {
 
     // The message box runs in a process of its own: nothing of this one, its heap included, can
     // be trusted any more.
-    const pid_t child = fork();
-    if (child == 0) {
-        char* const argv[] = {reporterPath, title.text, text.text, nullptr};
-        execv(reporterPath, argv);
-        _exit(127);
-    }
-    if (child > 0) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    } else {
-        // Without a process for the box, the terminal still gets the report.
-        const ssize_t ignored = write(STDERR_FILENO, text.text, text.length);
-        (void)ignored;
-    }
+    if (!ShowReportInHelper(title.text, text.text)) WriteReportToStandardError(title, text);
     _exit(FailureExitCode);
 }
 
@@ -155,6 +199,7 @@ std::string ProgramFileName() {
 
 void InstallFatalFaultHandler(const std::string& reporter) {
     std::strncpy(reporterPath, reporter.c_str(), sizeof reporterPath - 1);
+    CopyEnvironment();
     int local = 0;
     stackTop = reinterpret_cast<std::uintptr_t>(&local);
     rlimit limit{};

@@ -26,11 +26,13 @@ const char* FaultDescription(int signal, int code, bool faultAddressOnStackGuard
 // The running program's file name without its folder, e.g. "cellweave".
 std::string ProgramFileName();
 
-// Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGTRAP, on an alternate signal
-// stack so that a stack overflow is reported too. On a fault it shows the report by running
-// reporterPath with two arguments, the title ("<program> Fatal Error") and the text, waits for
-// it to end and ends the process with FailureExitCode. Nothing in the handler allocates: the
-// report must work when the heap is what got corrupted.
+// Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP and SIGABRT (abort() and
+// uncaught exceptions), on an alternate signal stack so that a stack overflow is reported too.
+// On a fault it shows the report by running reporterPath with two arguments, the title
+// ("<program> Fatal Error") and the text, waits for it to end (30 seconds at most) and ends the
+// process with FailureExitCode. With an empty reporterPath, or when the helper cannot be started
+// or fails, the report goes to standard error as "<title>: <text>". Nothing in the handler
+// allocates or takes a lock: the report must work when the heap is what got corrupted.
 void InstallFatalFaultHandler(const std::string& reporterPath);
 
 // Restores the default handling (EndProgram removes the handler before the process ends).

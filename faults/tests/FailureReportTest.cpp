@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <pthread.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace cellweave {
@@ -89,6 +95,10 @@ TEST(FailureReport, RealFaultsAreReportedThroughAProcessOfTheirOwn) {
         {"integer division", [] { zero = seven / zero; }, "Division by zero "},
         {"stack overflow", [] { zero = Recurse(0); }, "Stack overflow"},
         {"trap", [] { __builtin_trap(); }, "Illegal instruction"},
+        // Faults without a description of their own: abort() and an exception nobody caught.
+        {"abort", [] { std::abort(); }, "Unknown error code"},
+        {"uncaught exception", [] { std::thread([] { throw std::runtime_error("lost"); }).join(); },
+         "Unknown error code"},
     };
     const std::string program = ProgramFileName();
     for (const auto& c : cases) {
@@ -112,6 +122,86 @@ TEST(FailureReport, RealFaultsAreReportedThroughAProcessOfTheirOwn) {
             << c.name;
     }
     fs::remove_all(folder);
+}
+
+// Waits for the child up to the deadline; a child still running then is killed and counts as
+// hung.
+struct ChildEnd {
+    bool hung = true;
+    int status = 0;
+};
+ChildEnd WaitWithDeadline(pid_t child, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    ChildEnd end;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(child, &end.status, WNOHANG) == child) {
+            end.hung = false;
+            return end;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &end.status, 0);
+    return end;
+}
+
+// Runs the fault in a child whose standard error goes to a pipe; returns what it wrote.
+std::string StandardErrorOfFault(const char* reporter, ChildEnd* end, void (*prepare)()) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        InstallFatalFaultHandler(reporter);
+        CurrentLine.store(4242);
+        if (prepare != nullptr) prepare();
+        *nowhere = 1;
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    *end = WaitWithDeadline(child, std::chrono::seconds(20));
+    std::string written;
+    char chunk[256];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) written.append(chunk, n);
+    close(pipeEnds[0]);
+    return written;
+}
+
+TEST(FailureReport, WithoutAHelperTheReportGoesToStandardError) {
+    if (UnderSanitizer) GTEST_SKIP() << "the sanitizers handle faults themselves";
+    const std::string expected =
+        ProgramFileName() + " Fatal Error: Invalid memory access in Cellweave401 at line 4242\n";
+    for (const char* reporter : {"", "/nonexistent/cellweave-report"}) {
+        ChildEnd end;
+        EXPECT_EQ(StandardErrorOfFault(reporter, &end, nullptr), expected) << reporter;
+        ASSERT_FALSE(end.hung) << reporter;
+        ASSERT_TRUE(WIFEXITED(end.status)) << reporter;
+        EXPECT_EQ(WEXITSTATUS(end.status), FailureExitCode) << reporter;
+    }
+}
+
+std::mutex heldByTheFaultingThread;
+
+// A fault while the faulting thread holds a lock that starting a process with fork() needs, as
+// a fault inside malloc holds the heap's lock: the fork handler stands in for the C library's
+// own, and a second thread keeps the heap busy. The report must still arrive.
+TEST(FailureReport, ArrivesWhenTheFaultingThreadHoldsALockThatForkNeeds) {
+    if (UnderSanitizer) GTEST_SKIP() << "the sanitizers handle faults themselves";
+    ChildEnd end;
+    // The helper cannot be started, so the report comes on standard error after the attempt.
+    const std::string written = StandardErrorOfFault("/nonexistent/cellweave-report", &end, [] {
+        pthread_atfork([] { heldByTheFaultingThread.lock(); }, nullptr, nullptr);
+        std::thread([] {
+            for (;;) std::free(std::malloc(1 + std::rand() % 4096));
+        }).detach();
+        heldByTheFaultingThread.lock();
+    });
+    ASSERT_FALSE(end.hung) << "the report hung";
+    EXPECT_NE(written.find("Invalid memory access in Cellweave401 at line 4242"), std::string::npos)
+        << written;
+    ASSERT_TRUE(WIFEXITED(end.status));
+    EXPECT_EQ(WEXITSTATUS(end.status), FailureExitCode);
 }
 
 } // namespace
