@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace cellweave {
@@ -14,6 +16,28 @@ namespace {
 // Every line end is one or two of these bytes, so once this many have been read the 38 lines
 // are complete and the rest of the file, which loading ignores, need not be read.
 constexpr int LineEndBytesForAllLines = 2 * (SettingsFileLines + 1);
+
+// A settings file is a few hundred bytes. What has not ended its lines by far more than that (a
+// stray image, /dev/zero) is not one, and reading it whole could take all memory; what follows
+// complete lines is never read.
+constexpr std::size_t MaxSettingsBytes = 64 * 1024;
+
+// Lines ended by CR, LF or CR LF.
+int CompleteLines(std::string_view bytes) {
+    int lines = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++lines;
+    }
+    return lines;
+}
+
+Result<SettingsFile> NotASettingsFile(const std::string& path) {
+    return Result<SettingsFile>::Failure(
+        "Cannot read \"" + path + "\": it is not a settings file (no 38 lines in its first " +
+        std::to_string(MaxSettingsBytes) + " bytes)");
+}
 
 } // namespace
 
@@ -56,6 +80,11 @@ Result<SettingsFile> LoadSettingsFile(const std::string& path) {
         if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
         for (ssize_t i = 0; i < got; ++i) lineEndBytes += chunk[i] == '\r' || chunk[i] == '\n';
+        if (bytes.size() > MaxSettingsBytes) {
+            if (CompleteLines(bytes) >= SettingsFileLines) break;
+            close(fd);
+            return NotASettingsFile(path);
+        }
     }
     close(fd);
     return ParseSettingsFile(bytes);

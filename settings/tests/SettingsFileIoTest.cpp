@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace cellweave {
@@ -178,6 +182,22 @@ TEST(SettingsFileIo, LoadingReadsALongFileOnlyAsFarAsItsLines) {
     const Result<SettingsFile> loaded = LoadSettingsFile(path);
     ASSERT_TRUE(loaded) << loaded.Error();
     EXPECT_EQ(*loaded, MakeSettingsFile(DefaultSettings));
+}
+
+TEST(SettingsFileIo, LoadingStopsEarlyOnWhatCannotBeASettingsFile) {
+    ScratchFolder folder;
+    // A zero device made here, never the system's: reading it never ends by itself.
+    const std::string zeros = folder.File("zeros");
+    ASSERT_EQ(mknod(zeros.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0) << std::strerror(errno);
+    const std::string noLines = folder.File("picture.dat");
+    WriteBytes(noLines, std::string(1 << 20, 'x') + "\n");
+    for (const std::string& path : {zeros, noLines}) {
+        const Result<SettingsFile> loaded = LoadSettingsFile(path);
+        ASSERT_FALSE(loaded) << path;
+        EXPECT_EQ(loaded.Error(), "Cannot read \"" + path +
+                                      "\": it is not a settings file (no 38 lines in its first "
+                                      "65536 bytes)");
+    }
 }
 
 TEST(SettingsFileIo, DefaultPathIsTheCurrentFolderAndTheFileName) {
