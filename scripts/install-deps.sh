@@ -12,7 +12,7 @@ packages=(
   xvfb xauth
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(imagemagick x11-utils xclip xdotool poppler-utils xdg-utils cups printer-driver-cups-pdf)
+  packages+=(clang libclang-rt-14-dev imagemagick x11-utils xclip xdotool poppler-utils xdg-utils cups printer-driver-cups-pdf)
 fi
 
 missing=()

@@ -12,6 +12,9 @@ cmake --preset default -DCELLWEAVE_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
+# A minute of fuzzing the settings reader, the renderer and the encoders.
+./scripts/fuzz.sh 60
+
 cmake --preset sanitize -DCELLWEAVE_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
