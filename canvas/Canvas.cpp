@@ -74,7 +74,7 @@ bool Canvas::BeginDrawing(RasterImage* image) {
     height_ = image->Height();
     bandTop_ = 0;
     bandBottom_ = height_;
-    hasAlpha_ = image->Depth() == 32;
+    hasAlpha_ = image->HasAlpha();
     cellColoursValid_ = false;
     mode_ = hasAlpha_ ? DrawMode::Blend : DrawMode::Replace;
     font_ = FontHandle::Default();

@@ -64,9 +64,9 @@ std::uint64_t UsableMemoryBytes() {
 } // namespace
 
 RasterImage::RasterImage(Colour* pixels, std::size_t capacityBytes, bool mapped, int width,
-                         int height, int depth)
+                         int height, PixelFormat format)
     : pixels_(pixels), capacityBytes_(capacityBytes), mapped_(mapped), width_(width),
-      height_(height), depth_(depth) {}
+      height_(height), format_(format) {}
 
 RasterImage::~RasterImage() {
     if (mapped_)
@@ -75,8 +75,10 @@ RasterImage::~RasterImage() {
         std::free(pixels_);
 }
 
-std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t height, int depth) {
-    if (depth != 24 && depth != 32) return nullptr;
+std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t height,
+                                               PixelFormat format) {
+    // A format read from outside the program could be any number.
+    if (format != PixelFormat::Rgbx8888 && format != PixelFormat::Rgba8888) return nullptr;
     constexpr std::int64_t IntMax = std::numeric_limits<int>::max();
     if (width < 1 || height < 1 || width > IntMax || height > IntMax) return nullptr;
     // Both below 2^31, so the pixel count fits; the byte count is checked against size_t.
@@ -106,7 +108,7 @@ std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t 
         if (memory == nullptr) return nullptr;
     }
     return std::unique_ptr<RasterImage>(new RasterImage(
-        memory, capacity, mapped, static_cast<int>(width), static_cast<int>(height), depth));
+        memory, capacity, mapped, static_cast<int>(width), static_cast<int>(height), format));
 }
 
 void RasterImage::CropInPlace(int x, int y, int width, int height) {
@@ -132,7 +134,7 @@ void RasterImage::CropInPlace(int x, int y, int width, int height) {
 
 std::unique_ptr<RasterImage> CopyImageRegion(const RasterImage& source, int x, int y, int width,
                                              int height) {
-    auto copy = CreateRasterImage(width, height, source.Depth());
+    auto copy = CreateRasterImage(width, height, source.Format());
     if (!copy) return nullptr;
     // The part of the rectangle inside the source, in 64 bits so that far-off rectangles
     // cannot overflow.

@@ -73,10 +73,6 @@ Result<std::array<std::uint8_t, BmpHeaderBytes>> BuildBmpHeader(std::int64_t wid
 
 Status WriteBmpFile(const std::string& path, const RasterImage& image,
                     const WriteProgress& progress) {
-    if (image.Depth() != 32 && image.Depth() != 24) {
-        return Status::Failure("Cannot write \"" + path +
-                               "\": only 24- or 32-bit images can be saved");
-    }
     // Refused before the file is touched: a wrong size field would make a file no reader trusts.
     const auto header = BuildBmpHeader(image.Width(), image.Height());
     if (!header) return Status::Failure("Cannot write \"" + path + "\": " + header.Error());
@@ -97,7 +93,7 @@ Status WriteBmpFile(const std::string& path, const RasterImage& image,
 
     ProgressSteps steps(progress, image.Height());
     steps.RowsDone(0);
-    const bool opaque = image.Depth() != 32;
+    const bool opaque = image.Format() == PixelFormat::Rgbx8888;
     int rowsWritten = 0;
     for (int y = image.Height() - 1; y >= 0;) {
         int rows = 0;

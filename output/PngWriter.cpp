@@ -5,7 +5,6 @@
 
 #include <png.h>
 
-#include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstddef>
@@ -27,9 +26,9 @@ struct PngJob {
     std::string* failure;     // the first reason, kept for the caller
 };
 
-// A 32-bit image on a little-endian machine already holds R, G, B, A bytes in PNG's order.
+// An image with alpha already holds R, G, B, A bytes in PNG's order.
 bool RowsGoOutStraight(const RasterImage& image) {
-    return image.Depth() == 32 && std::endian::native == std::endian::little;
+    return image.Format() == PixelFormat::Rgba8888;
 }
 
 void PackRow(const Colour* pixels, int width, bool opaque, unsigned char* out) {
@@ -84,7 +83,7 @@ bool EncodeImage(png_structp png, png_infop info, PngJob& job) {
     png_set_compression_level(png, 9);
     png_write_info(png, info);
 
-    const bool opaque = image.Depth() != 32;
+    const bool opaque = image.Format() == PixelFormat::Rgbx8888;
     for (int y = 0; y < image.Height(); ++y) {
         const Colour* pixels = image.Row(y);
         if (job.rowBuffer != nullptr) {
@@ -103,7 +102,7 @@ bool EncodeImage(png_structp png, png_infop info, PngJob& job) {
 
 Status WritePngFile(const std::string& path, const RasterImage& image,
                     const WriteProgress& progress) {
-    if (image.Width() <= 0 || image.Height() <= 0 || (image.Depth() != 32 && image.Depth() != 24)) {
+    if (image.Width() <= 0 || image.Height() <= 0) {
         return Status::Failure("Cannot write \"" + path +
                                "\": only non-empty 24- or 32-bit images can be saved");
     }

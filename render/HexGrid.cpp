@@ -245,7 +245,7 @@ int HexGridRenderer::CreateHexGrid(const GridSettings& settings,
     reporter_.ShowSizeText(ImageSizeText(geometry.GridWidth, geometry.GridHeight));
 
     std::unique_ptr<RasterImage> work =
-        CreateRasterImage(geometry.WorkWidth(), geometry.WorkHeight(), 32);
+        CreateRasterImage(geometry.WorkWidth(), geometry.WorkHeight(), PixelFormat::Rgba8888);
     if (!work) {
         reporter_.ShowError("Image is too large!");
         return 0;

@@ -44,7 +44,7 @@ void Application::Start() {
 
     std::array<QImage, ColorCount> images;
     for (int i = 0; i < ColorCount; ++i) {
-        swatches_[i] = swatchFactory_(SwatchSize, SwatchSize, 24);
+        swatches_[i] = swatchFactory_(SwatchSize, SwatchSize, PixelFormat::Rgbx8888);
         if (!swatches_[i]) {
             ReportCreationFailure("", __LINE__);
             return;

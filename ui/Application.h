@@ -55,7 +55,7 @@ class Application : public QObject {
 
     // How the swatch images are made; tests replace it to see a creation failure reported.
     using ImageFactory =
-        std::function<std::unique_ptr<RasterImage>(std::int64_t, std::int64_t, int)>;
+        std::function<std::unique_ptr<RasterImage>(std::int64_t, std::int64_t, PixelFormat)>;
     void SetSwatchFactory(ImageFactory factory) { swatchFactory_ = std::move(factory); }
     // Where the installed help document is looked for after the current folder: the folder of
     // the program's executable.

@@ -77,7 +77,7 @@ TEST(Canvas, BoxesAndLinesCoverExactlyTheirPixels) {
         {"extreme arguments", line, -2147483647, 2147483647, -2147483647, -2147483647, {}},
     };
     for (const ShapeCase& c : cases) {
-        auto image = CreateRasterImage(16, 16, 32);
+        auto image = CreateRasterImage(16, 16, PixelFormat::Rgba8888);
         ASSERT_TRUE(image);
         Canvas canvas;
         ASSERT_TRUE(canvas.BeginDrawing(image.get()));
@@ -113,7 +113,7 @@ TEST(Canvas, CompositingFormulas) {
         {"replace with transparent clears", DrawMode::Replace, White, Transparent, 0},
     };
     for (const Case& c : cases) {
-        auto image = CreateRasterImage(3, 2, 32);
+        auto image = CreateRasterImage(3, 2, PixelFormat::Rgba8888);
         ASSERT_TRUE(image);
         for (std::size_t i = 0; i < image->PixelCount(); ++i) image->Pixels()[i] = c.pixel;
         Canvas canvas;
@@ -128,7 +128,7 @@ TEST(Canvas, CompositingFormulas) {
 }
 
 TEST(Canvas, TwentyFourBitImagesIgnoreAlpha) {
-    auto image = CreateRasterImage(2, 1, 24);
+    auto image = CreateRasterImage(2, 1, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
@@ -139,8 +139,8 @@ TEST(Canvas, TwentyFourBitImagesIgnoreAlpha) {
 }
 
 TEST(Canvas, OnlyOneCanvasIsOpenAtATime) {
-    auto a = CreateRasterImage(2, 2, 32);
-    auto b = CreateRasterImage(2, 2, 32);
+    auto a = CreateRasterImage(2, 2, PixelFormat::Rgba8888);
+    auto b = CreateRasterImage(2, 2, PixelFormat::Rgba8888);
     Canvas first, second;
     EXPECT_FALSE(first.BeginDrawing(nullptr));
     ASSERT_TRUE(first.BeginDrawing(a.get()));
@@ -154,7 +154,7 @@ TEST(Canvas, FloodFillPaintsTheConnectedAreaOnly) {
     const char* art[] = {
         "........", ".######.", ".#....#.", ".#..#.#.", ".######.", "........",
     };
-    auto image = CreateRasterImage(8, 6, 24);
+    auto image = CreateRasterImage(8, 6, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);
     const Colour ring = MakeColour(0, 0, 255, 0);
     for (int y = 0; y < 6; ++y)
@@ -177,7 +177,7 @@ TEST(Canvas, FloodFillPaintsTheConnectedAreaOnly) {
 }
 
 TEST(Canvas, FloodFillOfALargeAreaNeedsNoDeepStack) {
-    auto image = CreateRasterImage(1500, 1500, 24);
+    auto image = CreateRasterImage(1500, 1500, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
@@ -190,12 +190,12 @@ TEST(Canvas, FloodFillOfALargeAreaNeedsNoDeepStack) {
 }
 
 TEST(Canvas, ScaledImageReplicatesPixels) {
-    auto source = CreateRasterImage(2, 2, 32);
+    auto source = CreateRasterImage(2, 2, PixelFormat::Rgba8888);
     ASSERT_TRUE(source);
     const Colour a = MakeColour(1, 0, 0), b = MakeColour(2, 0, 0), c = MakeColour(3, 0, 0),
                  d = MakeColour(4, 0, 0);
     source->Row(0)[0] = a, source->Row(0)[1] = b, source->Row(1)[0] = c, source->Row(1)[1] = d;
-    auto target = CreateRasterImage(6, 7, 32);
+    auto target = CreateRasterImage(6, 7, PixelFormat::Rgba8888);
     ASSERT_TRUE(target);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(target.get()));
@@ -218,8 +218,8 @@ TEST(Canvas, RestrictedRowsStoreTheSamePixelsAsAWholeDrawing) {
         canvas.DrawLine(4, 0, 1, 12, MakeColour(0, 200, 0));
         canvas.DrawLine(0, 6, 12, 1, MakeColour(0, 0, 0, 90));
     };
-    auto whole = CreateRasterImage(12, 12, 32);
-    auto banded = CreateRasterImage(12, 12, 32);
+    auto whole = CreateRasterImage(12, 12, PixelFormat::Rgba8888);
+    auto banded = CreateRasterImage(12, 12, PixelFormat::Rgba8888);
     ASSERT_TRUE(whole && banded);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(whole.get()));
@@ -238,7 +238,7 @@ TEST(Canvas, RestrictedRowsStoreTheSamePixelsAsAWholeDrawing) {
 TEST(Canvas, TextInArialNarrow) {
     auto font = FontHandle::Create("Arial Narrow", 8, 0, 96);
     ASSERT_TRUE(font) << font.Error();
-    auto image = CreateRasterImage(60, 30, 32);
+    auto image = CreateRasterImage(60, 30, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
