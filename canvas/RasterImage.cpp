@@ -112,6 +112,8 @@ std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t 
 }
 
 void RasterImage::CropInPlace(int x, int y, int width, int height) {
+    const IntRect kept{x, y, width, height};
+    CELLWEAVE_ASSERT(kept.Intersected(Bounds()) == kept);
     // Row r of the result comes from row y + r; since y + r >= r the source always lies at or
     // after the destination, so moving rows upward in order never overwrites a row still needed.
     for (int r = 0; r < height; ++r) {
@@ -136,17 +138,12 @@ std::unique_ptr<RasterImage> CopyImageRegion(const RasterImage& source, int x, i
                                              int height) {
     auto copy = CreateRasterImage(width, height, source.Format());
     if (!copy) return nullptr;
-    // The part of the rectangle inside the source, in 64 bits so that far-off rectangles
-    // cannot overflow.
-    const std::int64_t left = std::max<std::int64_t>(x, 0);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + width, source.Width());
-    const std::int64_t top = std::max<std::int64_t>(y, 0);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + height, source.Height());
-    if (left >= right || top >= bottom) return copy;
-    for (std::int64_t sy = top; sy < bottom; ++sy) {
-        std::memcpy(copy->Row(static_cast<int>(sy - y)) + (left - x),
-                    source.Row(static_cast<int>(sy)) + left,
-                    static_cast<std::size_t>(right - left) * sizeof(Colour));
+    const IntRect inside = IntRect{x, y, width, height}.Intersected(source.Bounds());
+    if (inside.IsEmpty()) return copy;
+    for (std::int64_t sy = inside.Y; sy < inside.Bottom(); ++sy) {
+        std::memcpy(copy->Row(static_cast<int>(sy - y)) + (inside.X - x),
+                    source.Row(static_cast<int>(sy)) + inside.X,
+                    static_cast<std::size_t>(inside.Width) * sizeof(Colour));
     }
     return copy;
 }

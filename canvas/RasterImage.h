@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/IntRect.h"
+#include "common/Assert.h"
 #include "common/Colour.h"
 
 #include <cstddef>
@@ -26,13 +28,20 @@ class RasterImage {
     int Height() const { return height_; }
     PixelFormat Format() const { return format_; }
     bool HasAlpha() const { return format_ == PixelFormat::Rgba8888; }
+    IntRect Bounds() const { return {0, 0, width_, height_}; }
     std::size_t PixelCount() const { return static_cast<std::size_t>(width_) * height_; }
     std::size_t ByteCount() const { return PixelCount() * sizeof(Colour); }
 
     Colour* Pixels() { return pixels_; }
     const Colour* Pixels() const { return pixels_; }
-    Colour* Row(int y) { return pixels_ + static_cast<std::size_t>(y) * width_; }
-    const Colour* Row(int y) const { return pixels_ + static_cast<std::size_t>(y) * width_; }
+    Colour* Row(int y) {
+        CELLWEAVE_ASSERT(y >= 0 && y < height_);
+        return pixels_ + static_cast<std::size_t>(y) * width_;
+    }
+    const Colour* Row(int y) const {
+        CELLWEAVE_ASSERT(y >= 0 && y < height_);
+        return pixels_ + static_cast<std::size_t>(y) * width_;
+    }
 
     // Makes the image the width x height rectangle at (x, y) of itself, moving the rows up inside
     // the buffer, so a cut-out needs no second fresh buffer. The rectangle must lie inside.

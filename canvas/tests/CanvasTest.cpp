@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace cellweave {
 namespace {
@@ -85,6 +88,76 @@ TEST(Canvas, BoxesAndLinesCoverExactlyTheirPixels) {
         canvas.EndDrawing();
         EXPECT_EQ(Painted(*image), c.expected) << c.name;
         for (const auto& [x, y] : c.expected) EXPECT_EQ(image->Row(y)[x], Red) << c.name;
+    }
+}
+
+// The pixels a drawing leaves on a 5 x 4 image, one string per row, '#' for painted.
+std::vector<std::string> Art(const RasterImage& image) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < image.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < image.Width(); ++x) row += image.Row(y)[x] != 0 ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Canvas, EveryOperationClipsAtEachEdgeAndSurvivesHugeSizes) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const auto box = &Canvas::FillBox;
+    const auto line = &Canvas::DrawLine;
+    struct Case {
+        const char* name;
+        void (Canvas::*draw)(int, int, int, int, Colour);
+        int x, y, width, height;
+        int bandTop, bandBottom;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"box over the left edge", box, -2, 1, 3, 2, 0, 4, {".....", "#....", "#....", "....."}},
+        {"box over the right edge", box, 4, 0, 9, 1, 0, 4, {"....#", ".....", ".....", "....."}},
+        {"box over the top edge", box, 2, -5, 1, 6, 0, 4, {"..#..", ".....", ".....", "....."}},
+        {"box over the bottom edge", box, 1, 3, 2, 7, 0, 4, {".....", ".....", ".....", ".##.."}},
+        {"box over the band's edges", box, 0, 0, 5, 4, 1, 3, {".....", "#####", "#####", "....."}},
+        {"box up to int max", box, 3, 2, Max, Max, 0, 4, {".....", ".....", "...##", "...##"}},
+        {"box starting at int max",
+         box,
+         Max,
+         0,
+         Max,
+         4,
+         0,
+         4,
+         {".....", ".....", ".....", "....."}},
+        {"box back to int min", box, 1, 1, Min, 1, 0, 4, {".....", "#....", ".....", "....."}},
+        {"box from int min", box, Min, Min, Max, Max, 0, 4, {".....", ".....", ".....", "....."}},
+        {"row over both sides", line, -3, 2, 20, 1, 0, 4, {".....", ".....", "#####", "....."}},
+        {"row leftward off the right",
+         line,
+         9,
+         0,
+         -6,
+         1,
+         0,
+         4,
+         {"....#", ".....", ".....", "....."}},
+        {"column over both ends", line, 1, -9, 1, 20, 0, 4, {".#...", ".#...", ".#...", ".#..."}},
+        {"column below the band", line, 0, 3, 1, 1, 0, 3, {".....", ".....", ".....", "....."}},
+        {"row of int max", line, 0, 1, Max, 1, 0, 4, {".....", "#####", ".....", "....."}},
+        {"column of int min", line, 4, 3, 1, Min, 0, 4, {"....#", "....#", "....#", "....#"}},
+        {"slant over the right edge", line, 3, 0, 4, 4, 0, 4, {"...#.", "....#", ".....", "....."}},
+        {"slant cut by the band", line, 0, 0, 4, 4, 1, 3, {".....", ".#...", "..#..", "....."}},
+    };
+    for (const Case& c : cases) {
+        auto image = CreateRasterImage(5, 4, PixelFormat::Rgba8888);
+        ASSERT_TRUE(image);
+        Canvas canvas;
+        ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+        canvas.RestrictRows(c.bandTop, c.bandBottom);
+        (canvas.*c.draw)(c.x, c.y, c.width, c.height, Red);
+        canvas.EndDrawing();
+        EXPECT_EQ(Art(*image), c.expected) << c.name;
     }
 }
 

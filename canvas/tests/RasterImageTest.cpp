@@ -69,5 +69,20 @@ TEST(RasterImage, CropInPlaceMatchesCopyRegion) {
         ASSERT_EQ(image->Pixels()[i], expected->Pixels()[i]) << i;
 }
 
+TEST(RasterImageDeathTest, RowsAndCropsOutsideTheImageBreakTheContract) {
+    if (!AssertsActive) GTEST_SKIP() << "contract checks are compiled out of this build";
+    auto image = CreateRasterImage(4, 3, PixelFormat::Rgba8888);
+    ASSERT_TRUE(image);
+    EXPECT_DEATH((void)image->Row(3), "contract broken");
+    EXPECT_DEATH((void)image->Row(-1), "contract broken");
+    EXPECT_DEATH(image->CropInPlace(1, 0, 4, 3), "contract broken");
+    EXPECT_DEATH(image->CropInPlace(0, 1, 4, 3), "contract broken");
+    EXPECT_DEATH(image->CropInPlace(-1, 0, 2, 2), "contract broken");
+    // The edges themselves are inside.
+    EXPECT_NE(image->Row(2), nullptr);
+    image->CropInPlace(1, 1, 3, 2);
+    EXPECT_EQ(image->Width(), 3);
+}
+
 } // namespace
 } // namespace cellweave
