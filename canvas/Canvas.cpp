@@ -279,25 +279,4 @@ void Canvas::DrawTextAt(int x, int y, std::string_view text, Colour front, Colou
     }
 }
 
-void Canvas::DrawImageScaled(const RasterImage& image, int x, int y, int width, int height) {
-    if (image_ == nullptr || width <= 0 || height <= 0) return;
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{x} + width, width_);
-    const std::int64_t y0 = std::max<std::int64_t>(y, bandTop_);
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{y} + height, bandBottom_);
-    if (x0 >= x1) return;
-    std::vector<int> sourceColumn(static_cast<std::size_t>(x1 - x0));
-    for (std::int64_t px = x0; px < x1; ++px) {
-        sourceColumn[static_cast<std::size_t>(px - x0)] =
-            static_cast<int>((px - x) * image.Width() / width);
-    }
-    for (std::int64_t py = y0; py < y1; ++py) {
-        const Colour* source = image.Row(static_cast<int>((py - y) * image.Height() / height));
-        for (std::int64_t px = x0; px < x1; ++px) {
-            WritePixel(static_cast<int>(px), static_cast<int>(py),
-                       source[sourceColumn[static_cast<std::size_t>(px - x0)]]);
-        }
-    }
-}
-
 } // namespace cellweave

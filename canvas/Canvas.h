@@ -56,7 +56,6 @@ class Canvas {
     void DrawTextAt(int x, int y, std::string_view text, Colour front, Colour back);
     int MeasureTextWidth(std::string_view text) const;
     int MeasureTextHeight(std::string_view text) const;
-    void DrawImageScaled(const RasterImage& image, int x, int y, int width, int height);
 
   private:
     // The pixels this canvas may store: the image, cut to the band of rows.

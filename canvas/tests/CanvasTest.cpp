@@ -262,28 +262,6 @@ TEST(Canvas, FloodFillOfALargeAreaNeedsNoDeepStack) {
     EXPECT_EQ(canvas.ReadPixel(1498, 0), Red & 0x00FFFFFFu);
 }
 
-TEST(Canvas, ScaledImageReplicatesPixels) {
-    auto source = CreateRasterImage(2, 2, PixelFormat::Rgba8888);
-    ASSERT_TRUE(source);
-    const Colour a = MakeColour(1, 0, 0), b = MakeColour(2, 0, 0), c = MakeColour(3, 0, 0),
-                 d = MakeColour(4, 0, 0);
-    source->Row(0)[0] = a, source->Row(0)[1] = b, source->Row(1)[0] = c, source->Row(1)[1] = d;
-    auto target = CreateRasterImage(6, 7, PixelFormat::Rgba8888);
-    ASSERT_TRUE(target);
-    Canvas canvas;
-    ASSERT_TRUE(canvas.BeginDrawing(target.get()));
-    canvas.SetDrawMode(DrawMode::Replace);
-    canvas.DrawImageScaled(*source, 1, 1, 4, 6);
-    canvas.DrawImageScaled(*source, 0, 0, 0, 3); // nothing
-    const char* expected[] = {"......", ".aabb.", ".aabb.", ".aabb.", ".ccdd.", ".ccdd.", ".ccdd."};
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 6; ++x) {
-            const char e = expected[y][x];
-            const Colour want = e == 'a' ? a : e == 'b' ? b : e == 'c' ? c : e == 'd' ? d : 0;
-            EXPECT_EQ(canvas.ReadPixel(x, y), want) << x << "," << y;
-        }
-}
-
 TEST(Canvas, RestrictedRowsStoreTheSamePixelsAsAWholeDrawing) {
     auto draw = [](Canvas& canvas) {
         canvas.FillBox(2, 1, 9, 9, MakeColour(0, 0, 200, 128));
