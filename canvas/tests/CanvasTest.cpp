@@ -200,6 +200,81 @@ TEST(Canvas, CompositingFormulas) {
     }
 }
 
+// "Over" compositing written straight from its definition, with nothing folded or shortened:
+// the canvas's shortcuts for opaque colours and opaque pixels must give the same numbers.
+Colour ReferenceOver(Colour pixel, Colour drawn) {
+    const unsigned as = AlphaOf(drawn), ad = AlphaOf(pixel);
+    if (as == 0) return pixel;
+    const unsigned weight = as * 255 + ad * (255 - as);
+    auto channel = [&](unsigned cs, unsigned cd) {
+        return ad == 0 ? cs : (cs * as * 255 + cd * ad * (255 - as)) / weight;
+    };
+    return MakeColour(channel(RedOf(drawn), RedOf(pixel)), channel(GreenOf(drawn), GreenOf(pixel)),
+                      channel(BlueOf(drawn), BlueOf(pixel)), weight / 255);
+}
+
+TEST(Canvas, BlendMatchesTheFormulaForEveryPairOfAlphas) {
+    // Channels differ within each colour, so a swapped or misplaced channel shows.
+    const std::pair<Colour, Colour> colours[] = {
+        {MakeColour(255, 128, 1), MakeColour(0, 77, 254)},
+        {MakeColour(3, 250, 129), MakeColour(255, 255, 0)},
+        {MakeColour(0, 0, 0), MakeColour(255, 255, 255)},
+        {MakeColour(200, 100, 50), MakeColour(200, 100, 50)},
+    };
+    auto image = CreateRasterImage(256, 256, PixelFormat::Rgba8888);
+    ASSERT_TRUE(image);
+    for (const auto& [drawn, under] : colours) {
+        // Column x is drawn with alpha x over pixels whose alpha is their row number; the
+        // columns go through the run writer, the second pass through single pixels.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x)
+                    image->Row(y)[x] = (under & 0xFFFFFFu) | Colour(y) << 24;
+            Canvas canvas;
+            ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+            canvas.SetDrawMode(DrawMode::Blend);
+            for (int x = 0; x < 256; ++x) {
+                const Colour colour = (drawn & 0xFFFFFFu) | Colour(x) << 24;
+                if (pass == 0) {
+                    canvas.FillBox(x, 0, 1, 256, colour);
+                } else {
+                    for (int y = 0; y < 256; ++y) canvas.PlotPixel(x, y, colour);
+                }
+            }
+            canvas.EndDrawing();
+            int wrong = 0;
+            for (int y = 0; y < 256 && wrong < 5; ++y)
+                for (int x = 0; x < 256 && wrong < 5; ++x) {
+                    const Colour pixel = (under & 0xFFFFFFu) | Colour(y) << 24;
+                    const Colour drawnHere = (drawn & 0xFFFFFFu) | Colour(x) << 24;
+                    const Colour expected = ReferenceOver(pixel, drawnHere);
+                    if (image->Row(y)[x] == expected) continue;
+                    ++wrong;
+                    ADD_FAILURE() << std::hex << "pass " << pass << ": 0x" << drawnHere
+                                  << " over 0x" << pixel << " gave 0x" << image->Row(y)[x]
+                                  << ", expected 0x" << expected;
+                }
+        }
+    }
+}
+
+TEST(Canvas, BlendOnAnOpaqueImageUsesTheOpaqueFormulaAndStoresNoAlpha) {
+    const Colour drawn = MakeColour(255, 128, 1), under = MakeColour(0, 77, 254, 0);
+    auto image = CreateRasterImage(256, 1, PixelFormat::Rgbx8888);
+    ASSERT_TRUE(image);
+    for (int x = 0; x < 256; ++x) image->Row(0)[x] = under;
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+    canvas.SetDrawMode(DrawMode::Blend);
+    for (int x = 0; x < 256; ++x) canvas.PlotPixel(x, 0, (drawn & 0xFFFFFFu) | Colour(x) << 24);
+    canvas.EndDrawing();
+    for (int x = 0; x < 256; ++x) {
+        const Colour expected =
+            ReferenceOver(under | 0xFF000000u, (drawn & 0xFFFFFFu) | Colour(x) << 24) & 0xFFFFFFu;
+        EXPECT_EQ(image->Row(0)[x], expected) << "alpha " << x;
+    }
+}
+
 TEST(Canvas, TwentyFourBitImagesIgnoreAlpha) {
     auto image = CreateRasterImage(2, 1, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);
