@@ -414,5 +414,31 @@ TEST(Canvas, TextInArialNarrow) {
     EXPECT_EQ(canvas.ReadPixel(5, 4) & 0x00FFFFFFu, 0u);
 }
 
+TEST(Canvas, TextCellReplacesWhatLiesUnderItInBlendModeToo) {
+    auto image = CreateRasterImage(30, 20, PixelFormat::Rgba8888);
+    ASSERT_TRUE(image);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+    canvas.SetDrawMode(DrawMode::Blend);
+    canvas.FillBox(0, 0, 30, 20, White);
+    // The cell hangs over the left and top edges; only its part inside is drawn.
+    canvas.DrawTextAt(-2, -3, "1", MakeColour(0, 0, 0), Transparent);
+    const int right = canvas.MeasureTextWidth("1") - 2, bottom = canvas.MeasureTextHeight("1") - 3;
+    ASSERT_GT(right, 0);
+    ASSERT_GT(bottom, 0);
+    int cleared = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const Colour p = canvas.ReadPixel(x, y);
+            if (x >= right || y >= bottom) {
+                ASSERT_EQ(p, White) << x << "," << y;
+            } else {
+                ASSERT_EQ(p & 0x00FFFFFFu, 0u) << x << "," << y;
+                if (p == 0) ++cleared;
+            }
+        }
+    EXPECT_GT(cleared, 0);
+}
+
 } // namespace
 } // namespace cellweave
