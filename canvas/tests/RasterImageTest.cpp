@@ -54,6 +54,24 @@ TEST(RasterImage, CopyRegionKeepsDepthAndZeroesWhatLiesOutside) {
     EXPECT_EQ(far->Row(1)[1], 0u);
 }
 
+TEST(RasterImage, CopyRegionOverTheLeftAndTopEdges) {
+    auto source = CreateRasterImage(3, 2, PixelFormat::Rgbx8888);
+    ASSERT_TRUE(source);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) source->Row(y)[x] = MakeColour(10 + x, 20 + y, 30, 0);
+    auto copy = CopyImageRegion(*source, -1, -2, 3, 3);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Format(), PixelFormat::Rgbx8888);
+    // Rows -2 and -1 and column -1 lie outside; the copy's (1, 2) is the source's (0, 0).
+    const Colour expected[3][3] = {
+        {0, 0, 0},
+        {0, 0, 0},
+        {0, MakeColour(10, 20, 30, 0), MakeColour(11, 20, 30, 0)},
+    };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(copy->Row(y)[x], expected[y][x]) << x << "," << y;
+}
+
 TEST(RasterImage, CropInPlaceMatchesCopyRegion) {
     // Large enough to live in a mapping of its own, so the tail is handed back too.
     auto image = CreateRasterImage(700, 600, PixelFormat::Rgba8888);
