@@ -1,5 +1,7 @@
 #include "canvas/Canvas.h"
 
+#include "common/Assert.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,16 +13,31 @@ namespace {
 
 thread_local const Canvas* openCanvas = nullptr;
 
-constexpr std::int64_t LineClamp = 65000;
-
-// The rows and columns of a box after negative sizes are turned round, in 64 bits.
-struct Span {
-    std::int64_t begin;
-    std::int64_t end; // one past
-};
-
-Span Normalise(std::int64_t start, std::int64_t size) {
-    return size < 0 ? Span{start + size, start} : Span{start, start + size};
+// Moves each end point of a segment that lies beyond an edge of [0, limit] onto it; its other
+// coordinate is the segment's there, in double precision truncated toward zero. Both ends are
+// computed from the segment as it was before this edge pair, so the order of the ends does not
+// matter. Returns false when the segment lies entirely beyond one edge.
+bool ClipSegmentToAxis(std::int64_t& a1, std::int64_t& b1, std::int64_t& a2, std::int64_t& b2,
+                       std::int64_t limit) {
+    if ((a1 < 0 && a2 < 0) || (a1 > limit && a2 > limit)) return false;
+    const double da = static_cast<double>(a2 - a1);
+    const double db = static_cast<double>(b2 - b1);
+    const std::int64_t oa1 = a1, ob1 = b1;
+    auto at = [&](std::int64_t edge) {
+        return static_cast<std::int64_t>(static_cast<double>(ob1) +
+                                         db * static_cast<double>(edge - oa1) / da);
+    };
+    std::int64_t na1 = a1, nb1 = b1, na2 = a2, nb2 = b2;
+    if (a1 < 0 || a1 > limit) {
+        na1 = a1 < 0 ? 0 : limit;
+        nb1 = at(na1);
+    }
+    if (a2 < 0 || a2 > limit) {
+        na2 = a2 < 0 ? 0 : limit;
+        nb2 = at(na2);
+    }
+    a1 = na1, b1 = nb1, a2 = na2, b2 = nb2;
+    return true;
 }
 
 // The colour of one text-cell pixel of coverage c, by the 24-bit rule or the 32-bit Replace rule.
@@ -74,7 +91,7 @@ bool Canvas::BeginDrawing(RasterImage* image) {
     height_ = image->Height();
     bandTop_ = 0;
     bandBottom_ = height_;
-    hasAlpha_ = image->Depth() == 32;
+    hasAlpha_ = image->HasAlpha();
     cellColoursValid_ = false;
     mode_ = hasAlpha_ ? DrawMode::Blend : DrawMode::Replace;
     font_ = FontHandle::Default();
@@ -109,6 +126,7 @@ void Canvas::WritePixel(int x, int y, Colour colour) {
 }
 
 void Canvas::WriteRun(int y, int x0, int x1, Colour colour) {
+    CELLWEAVE_ASSERT(InBand(y) && x0 >= 0 && x0 <= x1 && x1 < width_);
     Colour* row = image_->Row(y);
     const unsigned alpha = AlphaOf(colour);
     if (mode_ == DrawMode::Replace || (alpha == 255 && hasAlpha_)) {
@@ -118,87 +136,55 @@ void Canvas::WriteRun(int y, int x0, int x1, Colour colour) {
     }
 }
 
+void Canvas::FillRect(const IntRect& rect, Colour colour) {
+    const IntRect box = rect.Intersected(Writable());
+    if (box.IsEmpty()) return;
+    for (std::int64_t row = box.Y; row < box.Bottom(); ++row) {
+        WriteRun(static_cast<int>(row), static_cast<int>(box.X), static_cast<int>(box.Right() - 1),
+                 colour);
+    }
+}
+
 void Canvas::PlotPixel(int x, int y, Colour colour) {
-    if (image_ == nullptr || x < 0 || x >= width_ || !InBand(y)) return;
+    if (image_ == nullptr || !Writable().Contains(x, y)) return;
     WritePixel(x, y, colour);
 }
 
 Colour Canvas::ReadPixel(int x, int y) const {
-    if (image_ == nullptr || x < 0 || x >= width_ || y < 0 || y >= height_) return 0;
+    if (image_ == nullptr || !image_->Bounds().Contains(x, y)) return 0;
     return image_->Row(y)[x];
 }
 
 void Canvas::FillBox(int x, int y, int width, int height, Colour colour) {
     if (image_ == nullptr) return;
-    const Span columns = Normalise(x, width);
-    const Span rows = Normalise(y, height);
-    const std::int64_t x0 = std::max<std::int64_t>(columns.begin, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(columns.end, width_) - 1;
-    const std::int64_t y0 = std::max<std::int64_t>(rows.begin, bandTop_);
-    const std::int64_t y1 = std::min<std::int64_t>(rows.end, bandBottom_);
-    if (x0 > x1) return;
-    for (std::int64_t row = y0; row < y1; ++row) {
-        WriteRun(static_cast<int>(row), static_cast<int>(x0), static_cast<int>(x1), colour);
-    }
+    FillRect(IntRect::FromSignedSize(x, y, width, height), colour);
 }
 
 void Canvas::DrawLine(int x, int y, int width, int height, Colour colour) {
     if (image_ == nullptr || width == 0 || height == 0) return;
-    std::int64_t x1 = x, y1 = y;
-    std::int64_t x2 = width > 0 ? std::int64_t{x} + width - 1 : std::int64_t{x} + width + 1;
-    std::int64_t y2 = height > 0 ? std::int64_t{y} + height - 1 : std::int64_t{y} + height + 1;
-
-    if (y1 == y2) {
-        const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
-        const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), width_ - 1);
-        if (left <= right && y1 >= bandTop_ && y1 < bandBottom_) {
-            WriteRun(static_cast<int>(y1), static_cast<int>(left), static_cast<int>(right), colour);
-        }
-        return;
+    // The far end is included, so a size of 1 or -1 is a single pixel.
+    const std::int64_t x2 = width > 0 ? std::int64_t{x} + width - 1 : std::int64_t{x} + width + 1;
+    const std::int64_t y2 =
+        height > 0 ? std::int64_t{y} + height - 1 : std::int64_t{y} + height + 1;
+    if (x == x2 || y == y2) {
+        // A straight line is a box one pixel thick, however far it runs outside the image.
+        FillRect(IntRect::Spanning(x, y, x2, y2), colour);
+    } else {
+        DrawSlantedLine(x, y, x2, y2, colour);
     }
-    if (x1 == x2) {
-        if (x1 < 0 || x1 >= width_) return;
-        const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), bandTop_);
-        const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), bandBottom_ - 1);
-        for (std::int64_t row = top; row <= bottom; ++row) {
-            WritePixel(static_cast<int>(x1), static_cast<int>(row), colour);
-        }
-        return;
-    }
+}
 
+void Canvas::DrawSlantedLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                             Colour colour) {
+    // Every pixel of the line lies in the box of its ends, clamped or not; a line that misses
+    // the stored rows computes nothing.
+    if (IntRect::Spanning(x1, y1, x2, y2).Intersected(Writable()).IsEmpty()) return;
     x1 = std::clamp(x1, -LineClamp, LineClamp);
     y1 = std::clamp(y1, -LineClamp, LineClamp);
     x2 = std::clamp(x2, -LineClamp, LineClamp);
     y2 = std::clamp(y2, -LineClamp, LineClamp);
-
-    // Moves each end point that lies beyond an edge onto it; its other coordinate is the
-    // segment's there, in double precision truncated toward zero. Both ends are computed from
-    // the segment as it was before this edge pair, so the order of the ends does not matter.
-    // Returns false when the segment lies entirely beyond one edge.
-    auto clip = [](std::int64_t& a1, std::int64_t& b1, std::int64_t& a2, std::int64_t& b2,
-                   std::int64_t limit) {
-        if ((a1 < 0 && a2 < 0) || (a1 > limit && a2 > limit)) return false;
-        const double da = static_cast<double>(a2 - a1);
-        const double db = static_cast<double>(b2 - b1);
-        const std::int64_t oa1 = a1, ob1 = b1;
-        auto at = [&](std::int64_t edge) {
-            return static_cast<std::int64_t>(static_cast<double>(ob1) +
-                                             db * static_cast<double>(edge - oa1) / da);
-        };
-        std::int64_t na1 = a1, nb1 = b1, na2 = a2, nb2 = b2;
-        if (a1 < 0 || a1 > limit) {
-            na1 = a1 < 0 ? 0 : limit;
-            nb1 = at(na1);
-        }
-        if (a2 < 0 || a2 > limit) {
-            na2 = a2 < 0 ? 0 : limit;
-            nb2 = at(na2);
-        }
-        a1 = na1, b1 = nb1, a2 = na2, b2 = nb2;
-        return true;
-    };
-    if (!clip(x1, y1, x2, y2, width_ - 1)) return;
-    if (!clip(y1, x1, y2, x2, height_ - 1)) return;
+    if (!ClipSegmentToAxis(x1, y1, x2, y2, width_ - 1)) return;
+    if (!ClipSegmentToAxis(y1, x1, y2, x2, height_ - 1)) return;
     DrawClippedSegment(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
                        static_cast<int>(y2), colour);
 }
@@ -232,7 +218,7 @@ void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour) {
 }
 
 void Canvas::FloodFill(int x, int y, Colour colour) {
-    if (image_ == nullptr || x < 0 || x >= width_ || y < 0 || y >= height_) return;
+    if (image_ == nullptr || !image_->Bounds().Contains(x, y)) return;
     const Colour target = image_->Row(y)[x] & 0x00FFFFFFu;
     // Painted pixels are marked, so a fill whose colour matches the target (or that a mode
     // leaves unchanged) still ends; seeds live on an explicit stack, never the call stack.
@@ -283,40 +269,13 @@ void Canvas::DrawTextAt(int x, int y, std::string_view text, Colour front, Colou
     }
     const std::array<Colour, 256>& cell = cellColours_;
 
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{x} + mask.Width, width_);
-    const std::int64_t y0 = std::max<std::int64_t>(y, bandTop_);
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{y} + mask.Height, bandBottom_);
-    for (std::int64_t py = y0; py < y1; ++py) {
+    const IntRect box = IntRect{x, y, mask.Width, mask.Height}.Intersected(Writable());
+    if (box.IsEmpty()) return;
+    for (std::int64_t py = box.Y; py < box.Bottom(); ++py) {
         const std::uint8_t* coverage =
             mask.Coverage.data() + static_cast<std::size_t>(py - y) * mask.Width;
         Colour* row = image_->Row(static_cast<int>(py));
-        for (std::int64_t px = x0; px < x1; ++px) {
-            const Colour c = cell[coverage[px - x]];
-            // The cell's own colour replaces what was under it; Blend lays it over instead.
-            row[px] = hasAlpha_ && mode_ == DrawMode::Blend ? BlendOver(row[px], c) : c;
-        }
-    }
-}
-
-void Canvas::DrawImageScaled(const RasterImage& image, int x, int y, int width, int height) {
-    if (image_ == nullptr || width <= 0 || height <= 0) return;
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{x} + width, width_);
-    const std::int64_t y0 = std::max<std::int64_t>(y, bandTop_);
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{y} + height, bandBottom_);
-    if (x0 >= x1) return;
-    std::vector<int> sourceColumn(static_cast<std::size_t>(x1 - x0));
-    for (std::int64_t px = x0; px < x1; ++px) {
-        sourceColumn[static_cast<std::size_t>(px - x0)] =
-            static_cast<int>((px - x) * image.Width() / width);
-    }
-    for (std::int64_t py = y0; py < y1; ++py) {
-        const Colour* source = image.Row(static_cast<int>((py - y) * image.Height() / height));
-        for (std::int64_t px = x0; px < x1; ++px) {
-            WritePixel(static_cast<int>(px), static_cast<int>(py),
-                       source[sourceColumn[static_cast<std::size_t>(px - x0)]]);
-        }
+        for (std::int64_t px = box.X; px < box.Right(); ++px) row[px] = cell[coverage[px - x]];
     }
 }
 

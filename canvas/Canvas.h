@@ -1,16 +1,23 @@
 #pragma once
 
 #include "canvas/FontHandle.h"
+#include "canvas/IntRect.h"
 #include "canvas/RasterImage.h"
 #include "common/Colour.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
 namespace cellweave {
 
 enum class DrawMode { Blend, Replace };
+
+// DrawLine clamps both ends of a slanted line to within this of the origin before it clips. The
+// clamp moves where a very long line crosses the image, so a caller that brings its coordinates
+// into int range first must use the same bound.
+inline constexpr std::int64_t LineClamp = 65000;
 
 // The drawing state bound to one image between BeginDrawing and EndDrawing. Only one canvas is
 // open at a time on a thread. Every operation clips to the image here, in one place; PlotPixel
@@ -26,8 +33,8 @@ class Canvas {
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Fails when there is no image or another canvas is open on this thread. A 24-bit image
-    // starts in Replace, a 32-bit one in Blend.
+    // Fails when there is no image or another canvas is open on this thread. An opaque image
+    // starts in Replace, one with alpha in Blend.
     bool BeginDrawing(RasterImage* image);
     void EndDrawing();
 
@@ -45,15 +52,20 @@ class Canvas {
     void PlotPixel(int x, int y, Colour colour);
     Colour ReadPixel(int x, int y) const;
     void FloodFill(int x, int y, Colour colour);
+    // The text cell replaces what lies under it in either mode: its back colour is part of it.
     void DrawTextAt(int x, int y, std::string_view text, Colour front, Colour back);
     int MeasureTextWidth(std::string_view text) const;
     int MeasureTextHeight(std::string_view text) const;
-    void DrawImageScaled(const RasterImage& image, int x, int y, int width, int height);
 
   private:
-    void WriteRun(int y, int x0, int x1, Colour colour); // x0 <= x1, inside the image
+    // The pixels this canvas may store: the image, cut to the band of rows.
+    IntRect Writable() const { return {0, bandTop_, width_, bandBottom_ - bandTop_}; }
+    void FillRect(const IntRect& rect, Colour colour);
+    void WriteRun(int y, int x0, int x1, Colour colour); // x0 <= x1, inside the writable rows
     void WritePixel(int x, int y, Colour colour);
     bool InBand(int y) const { return y >= bandTop_ && y < bandBottom_; }
+    void DrawSlantedLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                         Colour colour);
     void DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour);
 
     RasterImage* image_ = nullptr;

@@ -1,5 +1,8 @@
 #include "canvas/FontHandle.h"
 
+#include "common/FontStyle.h"
+#include "common/Utf8.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,21 +19,12 @@
 namespace cellweave {
 namespace {
 
-constexpr std::int32_t kStyleUnderline = 4;
-constexpr std::int32_t kStyleStrikeOut = 8;
-constexpr std::int32_t kStyleBold = 256;
-constexpr std::int32_t kStyleItalic = 512;
-// HighQuality (16) asks for the best glyph quality. Every font here is already rendered at that
-// quality, 256-level grey-scale anti-aliasing of hinted outlines, so the bit changes nothing.
-
 // A larger em makes single glyph bitmaps of tens of megabytes, and the cache keeps one per
 // character; such sizes only come from an edited settings file, so they are refused.
 constexpr std::int64_t kMaxEmHeight = 4096;
 
 // Slant of a synthesised italic: x grows by 0.2 of the height above the baseline (16.16).
 constexpr FT_Fixed kItalicShear = 0x3333;
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // The process-wide FreeType library. FreeType allows one library across threads when
 // FT_New_Face and FT_Done_Face are serialised; fontconfig lookups take the same lock so that font
@@ -50,53 +44,15 @@ FontLibrary& SharedLibrary() {
     return *library;
 }
 
-// Decodes UTF-8. A malformed sequence becomes one U+FFFD per maximal ill-formed prefix (the
-// Unicode recommendation), so a truncated character costs one replacement, not one per byte.
+// A malformed sequence becomes one U+FFFD per maximal ill-formed prefix, so a truncated character
+// costs one replacement, not one per byte.
 std::vector<char32_t> DecodeUtf8(std::string_view text) {
     std::vector<char32_t> codes;
     codes.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            codes.push_back(lead);
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t code = 0;
-        // The second byte's range also rules out overlong forms, surrogates and values past
-        // U+10FFFF.
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            codes.push_back(kReplacementCharacter);
-            ++i;
-            continue;
-        }
-        std::size_t used = 1;
-        for (; used < static_cast<std::size_t>(length) && i + used < text.size(); ++used) {
-            const auto next = static_cast<unsigned char>(text[i + used]);
-            if (next < low || next > high) break;
-            code = (code << 6) | (next & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
-        codes.push_back(used == static_cast<std::size_t>(length) ? code : kReplacementCharacter);
-        i += used;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Sequence sequence = DecodeUtf8At(text, at);
+        codes.push_back(sequence.CodePoint);
+        at += sequence.Length;
     }
     return codes;
 }
@@ -262,7 +218,7 @@ FaceMetrics MeasureFace(FT_Face face, int em, std::int32_t style) {
         underlineSize = unitsPerEm / 14;
         underlineCentre = -unitsPerEm / 10;
     }
-    if (style & kStyleUnderline) {
+    if (style & Underline) {
         Stroke& line = metrics.Underline;
         line.Enabled = true;
         line.Thickness =
@@ -283,7 +239,7 @@ FaceMetrics MeasureFace(FT_Face face, int em, std::int32_t style) {
         strikeSize = os2->yStrikeoutSize;
         strikeTop = os2->yStrikeoutPosition;
     }
-    if (style & kStyleStrikeOut) {
+    if (style & StrikeOut) {
         Stroke& line = metrics.StrikeOut;
         line.Enabled = true;
         line.Thickness =
@@ -545,8 +501,8 @@ FontHandle::Create(const std::string& face, std::int32_t sizePoints, std::int32_
                                 " are supported");
     }
     const int pixels = static_cast<int>(em);
-    const bool bold = (style & kStyleBold) != 0;
-    const bool italic = (style & kStyleItalic) != 0;
+    const bool bold = (style & Bold) != 0;
+    const bool italic = (style & Italic) != 0;
 
     FontLibrary& library = SharedLibrary();
     FT_Face ftFace = nullptr;

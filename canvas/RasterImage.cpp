@@ -64,9 +64,9 @@ std::uint64_t UsableMemoryBytes() {
 } // namespace
 
 RasterImage::RasterImage(Colour* pixels, std::size_t capacityBytes, bool mapped, int width,
-                         int height, int depth)
+                         int height, PixelFormat format)
     : pixels_(pixels), capacityBytes_(capacityBytes), mapped_(mapped), width_(width),
-      height_(height), depth_(depth) {}
+      height_(height), format_(format) {}
 
 RasterImage::~RasterImage() {
     if (mapped_)
@@ -75,8 +75,10 @@ RasterImage::~RasterImage() {
         std::free(pixels_);
 }
 
-std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t height, int depth) {
-    if (depth != 24 && depth != 32) return nullptr;
+std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t height,
+                                               PixelFormat format) {
+    // A format read from outside the program could be any number.
+    if (format != PixelFormat::Rgbx8888 && format != PixelFormat::Rgba8888) return nullptr;
     constexpr std::int64_t IntMax = std::numeric_limits<int>::max();
     if (width < 1 || height < 1 || width > IntMax || height > IntMax) return nullptr;
     // Both below 2^31, so the pixel count fits; the byte count is checked against size_t.
@@ -106,10 +108,12 @@ std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t 
         if (memory == nullptr) return nullptr;
     }
     return std::unique_ptr<RasterImage>(new RasterImage(
-        memory, capacity, mapped, static_cast<int>(width), static_cast<int>(height), depth));
+        memory, capacity, mapped, static_cast<int>(width), static_cast<int>(height), format));
 }
 
 void RasterImage::CropInPlace(int x, int y, int width, int height) {
+    const IntRect kept{x, y, width, height};
+    CELLWEAVE_ASSERT(kept.Intersected(Bounds()) == kept);
     // Row r of the result comes from row y + r; since y + r >= r the source always lies at or
     // after the destination, so moving rows upward in order never overwrites a row still needed.
     for (int r = 0; r < height; ++r) {
@@ -132,19 +136,14 @@ void RasterImage::CropInPlace(int x, int y, int width, int height) {
 
 std::unique_ptr<RasterImage> CopyImageRegion(const RasterImage& source, int x, int y, int width,
                                              int height) {
-    auto copy = CreateRasterImage(width, height, source.Depth());
+    auto copy = CreateRasterImage(width, height, source.Format());
     if (!copy) return nullptr;
-    // The part of the rectangle inside the source, in 64 bits so that far-off rectangles
-    // cannot overflow.
-    const std::int64_t left = std::max<std::int64_t>(x, 0);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + width, source.Width());
-    const std::int64_t top = std::max<std::int64_t>(y, 0);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + height, source.Height());
-    if (left >= right || top >= bottom) return copy;
-    for (std::int64_t sy = top; sy < bottom; ++sy) {
-        std::memcpy(copy->Row(static_cast<int>(sy - y)) + (left - x),
-                    source.Row(static_cast<int>(sy)) + left,
-                    static_cast<std::size_t>(right - left) * sizeof(Colour));
+    const IntRect inside = IntRect{x, y, width, height}.Intersected(source.Bounds());
+    if (inside.IsEmpty()) return copy;
+    for (std::int64_t sy = inside.Y; sy < inside.Bottom(); ++sy) {
+        std::memcpy(copy->Row(static_cast<int>(sy - y)) + (inside.X - x),
+                    source.Row(static_cast<int>(sy)) + inside.X,
+                    static_cast<std::size_t>(inside.Width) * sizeof(Colour));
     }
     return copy;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/IntRect.h"
+#include "common/Assert.h"
 #include "common/Colour.h"
 
 #include <cstddef>
@@ -8,8 +10,14 @@
 
 namespace cellweave {
 
-// An image in one flat buffer of Colour values, rows top to bottom with no padding. A 24-bit
-// image uses the same layout with the alpha byte held at 0.
+// How the pixels of an image are to be read. Both hold one Colour per pixel, so every format
+// shares one layout; an opaque image keeps its alpha byte at 0 rather than dropping it.
+enum class PixelFormat {
+    Rgbx8888, // opaque; the alpha byte is held at 0
+    Rgba8888,
+};
+
+// An image in one flat buffer of Colour values, rows top to bottom with no padding.
 class RasterImage {
   public:
     ~RasterImage();
@@ -18,14 +26,22 @@ class RasterImage {
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    int Depth() const { return depth_; }
+    PixelFormat Format() const { return format_; }
+    bool HasAlpha() const { return format_ == PixelFormat::Rgba8888; }
+    IntRect Bounds() const { return {0, 0, width_, height_}; }
     std::size_t PixelCount() const { return static_cast<std::size_t>(width_) * height_; }
     std::size_t ByteCount() const { return PixelCount() * sizeof(Colour); }
 
     Colour* Pixels() { return pixels_; }
     const Colour* Pixels() const { return pixels_; }
-    Colour* Row(int y) { return pixels_ + static_cast<std::size_t>(y) * width_; }
-    const Colour* Row(int y) const { return pixels_ + static_cast<std::size_t>(y) * width_; }
+    Colour* Row(int y) {
+        CELLWEAVE_ASSERT(y >= 0 && y < height_);
+        return pixels_ + static_cast<std::size_t>(y) * width_;
+    }
+    const Colour* Row(int y) const {
+        CELLWEAVE_ASSERT(y >= 0 && y < height_);
+        return pixels_ + static_cast<std::size_t>(y) * width_;
+    }
 
     // Makes the image the width x height rectangle at (x, y) of itself, moving the rows up inside
     // the buffer, so a cut-out needs no second fresh buffer. The rectangle must lie inside.
@@ -33,23 +49,24 @@ class RasterImage {
     void CropInPlace(int x, int y, int width, int height);
 
   private:
-    friend std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t, std::int64_t, int);
+    friend std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t, std::int64_t, PixelFormat);
     RasterImage(Colour* pixels, std::size_t capacityBytes, bool mapped, int width, int height,
-                int depth);
+                PixelFormat format);
 
     Colour* pixels_;
     std::size_t capacityBytes_;
     bool mapped_;
     int width_;
     int height_;
-    int depth_;
+    PixelFormat format_;
 };
 
-// A new image, fully zero (transparent for 32 bits, black for 24), or none when the size is not
-// positive, not 24 or 32 bits deep, or more pixel memory than the machine can really provide.
-std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t height, int depth);
+// A new image, fully zero (transparent, or black when opaque), or none when the size is not
+// positive, the format unknown, or more pixel memory than the machine can really provide.
+std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t height,
+                                               PixelFormat format);
 
-// A new image of the source's depth holding the width x height rectangle at (x, y) of the source;
+// A new image of the source's format holding the width x height rectangle at (x, y) of the source;
 // pixels of the rectangle outside the source are 0.
 std::unique_ptr<RasterImage> CopyImageRegion(const RasterImage& source, int x, int y, int width,
                                              int height);

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace cellweave {
 
-// One pixel value: red in bits 0-7, green 8-15, blue 16-23, alpha (opacity) 24-31. In memory a
-// 32-bit image of these is RGBA8888 on a little-endian machine, which is what Qt and libpng take.
+// One pixel value: red in bits 0-7, green 8-15, blue 16-23, alpha (opacity) 24-31. In memory an
+// image of these is R, G, B, A bytes, which is what Qt and libpng take.
 using Colour = std::uint32_t;
+
+// The writers and the Qt conversion hand image rows over as bytes without reordering them.
+static_assert(std::endian::native == std::endian::little,
+              "a Colour in memory must be R, G, B, A bytes; port the row hand-overs first");
 
 // No colour: all four bytes zero.
 inline constexpr Colour Transparent = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Assert.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,7 +9,7 @@
 namespace cellweave {
 
 // What a core call that can fail returns: a value, or the reason it could not give one.
-template <class T> class Result {
+template <class T> class [[nodiscard]] Result {
   public:
     Result(T value) : value_(std::move(value)) {}
     static Result Failure(std::string reason) {
@@ -16,20 +18,28 @@ template <class T> class Result {
         return r;
     }
     explicit operator bool() const { return value_.has_value(); }
-    T& operator*() { return *value_; }
-    const T& operator*() const { return *value_; }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
+    T& operator*() { return Value(); }
+    const T& operator*() const { return Value(); }
+    T* operator->() { return &Value(); }
+    const T* operator->() const { return &Value(); }
     const std::string& Error() const { return error_; }
 
   private:
     Result() = default;
+    T& Value() {
+        CELLWEAVE_ASSERT(value_.has_value());
+        return *value_;
+    }
+    const T& Value() const {
+        CELLWEAVE_ASSERT(value_.has_value());
+        return *value_;
+    }
     std::optional<T> value_;
     std::string error_;
 };
 
 // A success or a failure with its reason, for calls with nothing else to return.
-class Status {
+class [[nodiscard]] Status {
   public:
     static Status Ok() { return Status(); }
     static Status Failure(std::string reason) {

@@ -61,9 +61,6 @@ Result<std::array<std::uint8_t, BmpHeaderBytes>> BuildBmpHeader(std::int64_t wid
 }
 
 Status EncodeBmp(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
-    if (image.Depth() != 32 && image.Depth() != 24) {
-        return Status::Failure("only 24- or 32-bit images can be saved");
-    }
     // Refused before the first byte: a wrong size field would make a file no reader trusts.
     const auto header = BuildBmpHeader(image.Width(), image.Height());
     if (!header) return Status::Failure(header.Error());
@@ -81,7 +78,7 @@ Status EncodeBmp(const RasterImage& image, ByteSink& sink, const WriteProgress& 
     if (Status written = sink.Write(header->data(), header->size()); !written) return written;
     ProgressSteps steps(progress, image.Height());
     steps.RowsDone(0);
-    const bool opaque = image.Depth() != 32;
+    const bool opaque = image.Format() == PixelFormat::Rgbx8888;
     int rowsWritten = 0;
     for (int y = image.Height() - 1; y >= 0;) {
         int rows = 0;

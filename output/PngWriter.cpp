@@ -5,7 +5,6 @@
 
 #include <png.h>
 
-#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <new>
@@ -26,9 +25,9 @@ struct PngJob {
     std::string* failure;    // the first reason, kept for the caller
 };
 
-// A 32-bit image on a little-endian machine already holds R, G, B, A bytes in PNG's order.
+// An image with alpha already holds R, G, B, A bytes in PNG's order.
 bool RowsGoOutStraight(const RasterImage& image) {
-    return image.Depth() == 32 && std::endian::native == std::endian::little;
+    return image.Format() == PixelFormat::Rgba8888;
 }
 
 void OnPngError(png_structp png, png_const_charp message) {
@@ -72,7 +71,7 @@ bool EncodeRows(png_structp png, png_infop info, PngJob& job) {
     png_set_compression_level(png, 9);
     png_write_info(png, info);
 
-    const bool opaque = image.Depth() != 32;
+    const bool opaque = image.Format() == PixelFormat::Rgbx8888;
     for (int y = 0; y < image.Height(); ++y) {
         const Colour* pixels = image.Row(y);
         if (job.rowBuffer != nullptr) {
@@ -90,7 +89,7 @@ bool EncodeRows(png_structp png, png_infop info, PngJob& job) {
 } // namespace
 
 Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
-    if (image.Width() <= 0 || image.Height() <= 0 || (image.Depth() != 32 && image.Depth() != 24)) {
+    if (image.Width() <= 0 || image.Height() <= 0) {
         return Status::Failure("only non-empty 24- or 32-bit images can be saved");
     }
 

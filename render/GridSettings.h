@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Colour.h"
+#include "common/FontStyle.h"
 
 #include <array>
 #include <cstdint>
@@ -19,15 +20,6 @@ enum class NumberingScheme : std::int32_t {
     RowsLeftLetters = 4,
     ColumnCommaRow = 5,
     RowCommaColumn = 6,
-};
-
-// Style bits of the number font, as the settings file stores them.
-enum FontStyleBits : std::int32_t {
-    Underline = 4,
-    StrikeOut = 8,
-    HighQuality = 16,
-    Bold = 256,
-    Italic = 512,
 };
 
 struct NumberFontSpec {

@@ -7,6 +7,40 @@
 
 namespace cellweave {
 
+// The letters the renderer draws with. a is the side length (HexSide); s and c are the short and
+// long legs of the right triangle whose hypotenuse is one slanted side; (X, Y) is a hex's origin
+// in the work image, which has a margin M on every side of the W x H grid.
+//
+// Vertical, flat sides up: (X, Y) is the left end of the top side.
+//
+//                X           X + a
+//                |<--- a --->|
+//        Y  ...  *-----------*
+//               /             \           ^
+//              /               \          | c
+//   Y + c ... *                 *  ...    v
+//              \               /
+//               \             /
+//   Y + 2c ...   *-----------*
+//             |<>|           |<>|
+//               s               s        columns a + s apart, every other one c lower
+//
+// Horizontal, points up: X is the left side, Y the top corner.
+//
+//                  (X + c, Y)
+//                      *
+//                   /     \              ^
+//                /           \           | s
+//   Y + s ...   *             *          v
+//               |             |          ^
+//               |             |          | a
+//   Y + s + a   *             *          v
+//                \           /
+//                   \     /
+//                      *  (X + c, Y + 2s + a)
+//               |<-- c -->|<-- c -->|
+//               X                 X + 2c    rows a + s apart, every other one c to the right
+//
 // The quantities one rendering derives from the settings, in 64 bits so that any typed value
 // gives defined results (and, when absurd, an image too large to make).
 struct HexGeometry {

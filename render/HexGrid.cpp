@@ -160,20 +160,18 @@ class GridPainter {
         }
     }
 
-    // DrawLine from (x1, y1) to (x2, y2), both included. A slanted line is clamped to +-65000 as
-    // the canvas would; a straight one only to just outside the image, where the canvas cuts it.
+    // DrawLine from (x1, y1) to (x2, y2), both included. A straight line is the box of its ends;
+    // a slanted one is clamped to the canvas's own line limit, which brings it into int range
+    // without moving a pixel.
     void Line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour) {
         if (x1 == x2 || y1 == y2) {
-            x1 = std::clamp<std::int64_t>(x1, -1, width_);
-            x2 = std::clamp<std::int64_t>(x2, -1, width_);
-            y1 = std::clamp<std::int64_t>(y1, -1, height_);
-            y2 = std::clamp<std::int64_t>(y2, -1, height_);
-        } else {
-            x1 = std::clamp<std::int64_t>(x1, -65000, 65000);
-            x2 = std::clamp<std::int64_t>(x2, -65000, 65000);
-            y1 = std::clamp<std::int64_t>(y1, -65000, 65000);
-            y2 = std::clamp<std::int64_t>(y2, -65000, 65000);
+            Fill(IntRect::Spanning(x1, y1, x2, y2), colour);
+            return;
         }
+        x1 = std::clamp<std::int64_t>(x1, -LineClamp, LineClamp);
+        x2 = std::clamp<std::int64_t>(x2, -LineClamp, LineClamp);
+        y1 = std::clamp<std::int64_t>(y1, -LineClamp, LineClamp);
+        y2 = std::clamp<std::int64_t>(y2, -LineClamp, LineClamp);
         auto extent = [](std::int64_t from, std::int64_t to) {
             return static_cast<int>(to >= from ? to - from + 1 : to - from - 1);
         };
@@ -184,22 +182,19 @@ class GridPainter {
     // FillBox with a size that may be negative (turned round) or zero (nothing).
     void Box(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
              Colour colour) {
-        if (width == 0 || height == 0) return;
-        std::int64_t x0 = width < 0 ? x + width : x, x1 = width < 0 ? x : x + width;
-        std::int64_t y0 = height < 0 ? y + height : y, y1 = height < 0 ? y : y + height;
-        x0 = std::clamp<std::int64_t>(x0, -1, width_),
-        x1 = std::clamp<std::int64_t>(x1, -1, width_);
-        y0 = std::clamp<std::int64_t>(y0, -1, height_),
-        y1 = std::clamp<std::int64_t>(y1, -1, height_);
-        canvas_.FillBox(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                        static_cast<int>(y1 - y0), colour);
+        Fill(IntRect::FromSignedSize(x, y, width, height), colour);
+    }
+
+    // Cut to the image here, where the box is still 64-bit, so what reaches the canvas fits an int.
+    void Fill(const IntRect& rect, Colour colour) {
+        const IntRect box = rect.Intersected(bounds_);
+        if (box.IsEmpty()) return;
+        canvas_.FillBox(static_cast<int>(box.X), static_cast<int>(box.Y),
+                        static_cast<int>(box.Width), static_cast<int>(box.Height), colour);
     }
 
     void AALine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour) {
-        auto inside = [&](std::int64_t x, std::int64_t y) {
-            return x >= 0 && y >= 0 && x < width_ && y < height_;
-        };
-        if (!inside(x1, y1) || !inside(x2, y2)) return;
+        if (!bounds_.Contains(x1, y1) || !bounds_.Contains(x2, y2)) return;
         DrawAALine(canvas_, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
                    static_cast<int>(y2), colour);
     }
@@ -212,6 +207,7 @@ class GridPainter {
     const std::int64_t a_, t_;
     const bool vertical_;
     const std::int64_t width_, height_;
+    const IntRect bounds_{0, 0, width_, height_};
     const LabelGeometry label_;
     std::int64_t evenOffset_ = 0, oddOffset_ = 0, plus_ = 0, minus_ = 0, passReach_ = 0;
 };
@@ -245,7 +241,7 @@ int HexGridRenderer::CreateHexGrid(const GridSettings& settings,
     reporter_.ShowSizeText(ImageSizeText(geometry.GridWidth, geometry.GridHeight));
 
     std::unique_ptr<RasterImage> work =
-        CreateRasterImage(geometry.WorkWidth(), geometry.WorkHeight(), 32);
+        CreateRasterImage(geometry.WorkWidth(), geometry.WorkHeight(), PixelFormat::Rgba8888);
     if (!work) {
         reporter_.ShowError("Image is too large!");
         return 0;

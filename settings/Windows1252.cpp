@@ -1,5 +1,7 @@
 #include "settings/Windows1252.h"
 
+#include "common/Utf8.h"
+
 #include <cstdint>
 
 namespace cellweave {
@@ -42,52 +44,21 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
-// Decodes one UTF-8 sequence at text[at]; returns its length, or 0 when it is malformed:
-// a stray continuation byte, a cut-off sequence, an overlong form, a surrogate or a value past
-// U+10FFFF.
-std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t* codePoint) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t smallest = 0;
-    if (lead < 0x80) {
-        *codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        value = value << 6 | (next & 0x3F);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *codePoint = value;
-    return length;
-}
-
 } // namespace
 
 std::string Utf8ToWindows1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
-        char32_t codePoint = 0;
-        const std::size_t length = DecodeUtf8(utf8, at, &codePoint);
-        if (length == 0) {
-            out += '?';
-            ++at;
+        const Utf8Sequence sequence = DecodeUtf8At(utf8, at);
+        // Unlike text drawing, which shows one mark per malformed prefix, every byte becomes a "?"
+        // of its own, so a damaged name keeps its length in the file.
+        if (sequence.WellFormed) {
+            out += ByteFor(sequence.CodePoint);
         } else {
-            out += ByteFor(codePoint);
-            at += length;
+            out.append(sequence.Length, '?');
         }
+        at += sequence.Length;
     }
     return out;
 }

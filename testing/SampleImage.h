@@ -21,16 +21,17 @@ inline const Colour SamplePixels[3][4] = {
      MakeColour(99, 1, 200, 0)},
 };
 
-inline std::unique_ptr<RasterImage> MakeSampleImage(int depth = 32) {
-    auto image = CreateRasterImage(4, 3, depth);
+inline std::unique_ptr<RasterImage> MakeSampleImage(PixelFormat format = PixelFormat::Rgba8888) {
+    auto image = CreateRasterImage(4, 3, format);
     if (!image) {
         ADD_FAILURE() << "cannot create the sample image";
         return image;
     }
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x) {
-            // A 24-bit image holds its alpha byte at 0.
-            image->Row(y)[x] = depth == 32 ? SamplePixels[y][x] : SamplePixels[y][x] & 0xFFFFFFu;
+            // An opaque image holds its alpha byte at 0.
+            image->Row(y)[x] = format == PixelFormat::Rgba8888 ? SamplePixels[y][x]
+                                                               : SamplePixels[y][x] & 0xFFFFFFu;
         }
     }
     return image;

@@ -7,7 +7,7 @@ namespace cellweave {
 namespace {
 
 QImage ToRgbaQImage(const RasterImage& image) {
-    // RasterImage rows are RGBA bytes on a little-endian machine, without padding
+    // RasterImage rows are RGBA bytes without padding
     const QImage view(reinterpret_cast<const uchar*>(image.Pixels()), image.Width(), image.Height(),
                       image.Width() * 4, QImage::Format_RGBA8888);
     return view.copy();
@@ -16,7 +16,7 @@ QImage ToRgbaQImage(const RasterImage& image) {
 } // namespace
 
 QImage ToQImage(const RasterImage& image) {
-    if (image.Depth() == 32) return ToRgbaQImage(image);
+    if (image.HasAlpha()) return ToRgbaQImage(image);
     return ToOpaqueQImage(image);
 }
 

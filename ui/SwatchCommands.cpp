@@ -48,7 +48,7 @@ QFont MakeQFont(const QString& family, int sizePoints, bool bold, bool italic, b
 bool SwatchCommands::CreateSwatches(const ImageFactory& factory,
                                     std::array<QImage, ColorCount>& shown) {
     for (int i = 0; i < ColorCount; ++i) {
-        swatches_[i] = factory(SwatchSize, SwatchSize, 24);
+        swatches_[i] = factory(SwatchSize, SwatchSize, PixelFormat::Rgbx8888);
         if (!swatches_[i]) return false;
         shown[i] = ToQImage(*swatches_[i]);
     }

@@ -32,7 +32,7 @@ struct RememberedFontStyle {
 class SwatchCommands {
   public:
     using ImageFactory =
-        std::function<std::unique_ptr<RasterImage>(std::int64_t, std::int64_t, int)>;
+        std::function<std::unique_ptr<RasterImage>(std::int64_t, std::int64_t, PixelFormat)>;
 
     explicit SwatchCommands(CommandContext& context) : context_(context) {}
 

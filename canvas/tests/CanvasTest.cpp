@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace cellweave {
 namespace {
@@ -77,7 +80,7 @@ TEST(Canvas, BoxesAndLinesCoverExactlyTheirPixels) {
         {"extreme arguments", line, -2147483647, 2147483647, -2147483647, -2147483647, {}},
     };
     for (const ShapeCase& c : cases) {
-        auto image = CreateRasterImage(16, 16, 32);
+        auto image = CreateRasterImage(16, 16, PixelFormat::Rgba8888);
         ASSERT_TRUE(image);
         Canvas canvas;
         ASSERT_TRUE(canvas.BeginDrawing(image.get()));
@@ -85,6 +88,76 @@ TEST(Canvas, BoxesAndLinesCoverExactlyTheirPixels) {
         canvas.EndDrawing();
         EXPECT_EQ(Painted(*image), c.expected) << c.name;
         for (const auto& [x, y] : c.expected) EXPECT_EQ(image->Row(y)[x], Red) << c.name;
+    }
+}
+
+// The pixels a drawing leaves on a 5 x 4 image, one string per row, '#' for painted.
+std::vector<std::string> Art(const RasterImage& image) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < image.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < image.Width(); ++x) row += image.Row(y)[x] != 0 ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Canvas, EveryOperationClipsAtEachEdgeAndSurvivesHugeSizes) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const auto box = &Canvas::FillBox;
+    const auto line = &Canvas::DrawLine;
+    struct Case {
+        const char* name;
+        void (Canvas::*draw)(int, int, int, int, Colour);
+        int x, y, width, height;
+        int bandTop, bandBottom;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"box over the left edge", box, -2, 1, 3, 2, 0, 4, {".....", "#....", "#....", "....."}},
+        {"box over the right edge", box, 4, 0, 9, 1, 0, 4, {"....#", ".....", ".....", "....."}},
+        {"box over the top edge", box, 2, -5, 1, 6, 0, 4, {"..#..", ".....", ".....", "....."}},
+        {"box over the bottom edge", box, 1, 3, 2, 7, 0, 4, {".....", ".....", ".....", ".##.."}},
+        {"box over the band's edges", box, 0, 0, 5, 4, 1, 3, {".....", "#####", "#####", "....."}},
+        {"box up to int max", box, 3, 2, Max, Max, 0, 4, {".....", ".....", "...##", "...##"}},
+        {"box starting at int max",
+         box,
+         Max,
+         0,
+         Max,
+         4,
+         0,
+         4,
+         {".....", ".....", ".....", "....."}},
+        {"box back to int min", box, 1, 1, Min, 1, 0, 4, {".....", "#....", ".....", "....."}},
+        {"box from int min", box, Min, Min, Max, Max, 0, 4, {".....", ".....", ".....", "....."}},
+        {"row over both sides", line, -3, 2, 20, 1, 0, 4, {".....", ".....", "#####", "....."}},
+        {"row leftward off the right",
+         line,
+         9,
+         0,
+         -6,
+         1,
+         0,
+         4,
+         {"....#", ".....", ".....", "....."}},
+        {"column over both ends", line, 1, -9, 1, 20, 0, 4, {".#...", ".#...", ".#...", ".#..."}},
+        {"column below the band", line, 0, 3, 1, 1, 0, 3, {".....", ".....", ".....", "....."}},
+        {"row of int max", line, 0, 1, Max, 1, 0, 4, {".....", "#####", ".....", "....."}},
+        {"column of int min", line, 4, 3, 1, Min, 0, 4, {"....#", "....#", "....#", "....#"}},
+        {"slant over the right edge", line, 3, 0, 4, 4, 0, 4, {"...#.", "....#", ".....", "....."}},
+        {"slant cut by the band", line, 0, 0, 4, 4, 1, 3, {".....", ".#...", "..#..", "....."}},
+    };
+    for (const Case& c : cases) {
+        auto image = CreateRasterImage(5, 4, PixelFormat::Rgba8888);
+        ASSERT_TRUE(image);
+        Canvas canvas;
+        ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+        canvas.RestrictRows(c.bandTop, c.bandBottom);
+        (canvas.*c.draw)(c.x, c.y, c.width, c.height, Red);
+        canvas.EndDrawing();
+        EXPECT_EQ(Art(*image), c.expected) << c.name;
     }
 }
 
@@ -113,7 +186,7 @@ TEST(Canvas, CompositingFormulas) {
         {"replace with transparent clears", DrawMode::Replace, White, Transparent, 0},
     };
     for (const Case& c : cases) {
-        auto image = CreateRasterImage(3, 2, 32);
+        auto image = CreateRasterImage(3, 2, PixelFormat::Rgba8888);
         ASSERT_TRUE(image);
         for (std::size_t i = 0; i < image->PixelCount(); ++i) image->Pixels()[i] = c.pixel;
         Canvas canvas;
@@ -127,8 +200,83 @@ TEST(Canvas, CompositingFormulas) {
     }
 }
 
+// "Over" compositing written straight from its definition, with nothing folded or shortened:
+// the canvas's shortcuts for opaque colours and opaque pixels must give the same numbers.
+Colour ReferenceOver(Colour pixel, Colour drawn) {
+    const unsigned as = AlphaOf(drawn), ad = AlphaOf(pixel);
+    if (as == 0) return pixel;
+    const unsigned weight = as * 255 + ad * (255 - as);
+    auto channel = [&](unsigned cs, unsigned cd) {
+        return ad == 0 ? cs : (cs * as * 255 + cd * ad * (255 - as)) / weight;
+    };
+    return MakeColour(channel(RedOf(drawn), RedOf(pixel)), channel(GreenOf(drawn), GreenOf(pixel)),
+                      channel(BlueOf(drawn), BlueOf(pixel)), weight / 255);
+}
+
+TEST(Canvas, BlendMatchesTheFormulaForEveryPairOfAlphas) {
+    // Channels differ within each colour, so a swapped or misplaced channel shows.
+    const std::pair<Colour, Colour> colours[] = {
+        {MakeColour(255, 128, 1), MakeColour(0, 77, 254)},
+        {MakeColour(3, 250, 129), MakeColour(255, 255, 0)},
+        {MakeColour(0, 0, 0), MakeColour(255, 255, 255)},
+        {MakeColour(200, 100, 50), MakeColour(200, 100, 50)},
+    };
+    auto image = CreateRasterImage(256, 256, PixelFormat::Rgba8888);
+    ASSERT_TRUE(image);
+    for (const auto& [drawn, under] : colours) {
+        // Column x is drawn with alpha x over pixels whose alpha is their row number; the
+        // columns go through the run writer, the second pass through single pixels.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x)
+                    image->Row(y)[x] = (under & 0xFFFFFFu) | Colour(y) << 24;
+            Canvas canvas;
+            ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+            canvas.SetDrawMode(DrawMode::Blend);
+            for (int x = 0; x < 256; ++x) {
+                const Colour colour = (drawn & 0xFFFFFFu) | Colour(x) << 24;
+                if (pass == 0) {
+                    canvas.FillBox(x, 0, 1, 256, colour);
+                } else {
+                    for (int y = 0; y < 256; ++y) canvas.PlotPixel(x, y, colour);
+                }
+            }
+            canvas.EndDrawing();
+            int wrong = 0;
+            for (int y = 0; y < 256 && wrong < 5; ++y)
+                for (int x = 0; x < 256 && wrong < 5; ++x) {
+                    const Colour pixel = (under & 0xFFFFFFu) | Colour(y) << 24;
+                    const Colour drawnHere = (drawn & 0xFFFFFFu) | Colour(x) << 24;
+                    const Colour expected = ReferenceOver(pixel, drawnHere);
+                    if (image->Row(y)[x] == expected) continue;
+                    ++wrong;
+                    ADD_FAILURE() << std::hex << "pass " << pass << ": 0x" << drawnHere
+                                  << " over 0x" << pixel << " gave 0x" << image->Row(y)[x]
+                                  << ", expected 0x" << expected;
+                }
+        }
+    }
+}
+
+TEST(Canvas, BlendOnAnOpaqueImageUsesTheOpaqueFormulaAndStoresNoAlpha) {
+    const Colour drawn = MakeColour(255, 128, 1), under = MakeColour(0, 77, 254, 0);
+    auto image = CreateRasterImage(256, 1, PixelFormat::Rgbx8888);
+    ASSERT_TRUE(image);
+    for (int x = 0; x < 256; ++x) image->Row(0)[x] = under;
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+    canvas.SetDrawMode(DrawMode::Blend);
+    for (int x = 0; x < 256; ++x) canvas.PlotPixel(x, 0, (drawn & 0xFFFFFFu) | Colour(x) << 24);
+    canvas.EndDrawing();
+    for (int x = 0; x < 256; ++x) {
+        const Colour expected =
+            ReferenceOver(under | 0xFF000000u, (drawn & 0xFFFFFFu) | Colour(x) << 24) & 0xFFFFFFu;
+        EXPECT_EQ(image->Row(0)[x], expected) << "alpha " << x;
+    }
+}
+
 TEST(Canvas, TwentyFourBitImagesIgnoreAlpha) {
-    auto image = CreateRasterImage(2, 1, 24);
+    auto image = CreateRasterImage(2, 1, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
@@ -139,8 +287,8 @@ TEST(Canvas, TwentyFourBitImagesIgnoreAlpha) {
 }
 
 TEST(Canvas, OnlyOneCanvasIsOpenAtATime) {
-    auto a = CreateRasterImage(2, 2, 32);
-    auto b = CreateRasterImage(2, 2, 32);
+    auto a = CreateRasterImage(2, 2, PixelFormat::Rgba8888);
+    auto b = CreateRasterImage(2, 2, PixelFormat::Rgba8888);
     Canvas first, second;
     EXPECT_FALSE(first.BeginDrawing(nullptr));
     ASSERT_TRUE(first.BeginDrawing(a.get()));
@@ -154,7 +302,7 @@ TEST(Canvas, FloodFillPaintsTheConnectedAreaOnly) {
     const char* art[] = {
         "........", ".######.", ".#....#.", ".#..#.#.", ".######.", "........",
     };
-    auto image = CreateRasterImage(8, 6, 24);
+    auto image = CreateRasterImage(8, 6, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);
     const Colour ring = MakeColour(0, 0, 255, 0);
     for (int y = 0; y < 6; ++y)
@@ -177,7 +325,7 @@ TEST(Canvas, FloodFillPaintsTheConnectedAreaOnly) {
 }
 
 TEST(Canvas, FloodFillOfALargeAreaNeedsNoDeepStack) {
-    auto image = CreateRasterImage(1500, 1500, 24);
+    auto image = CreateRasterImage(1500, 1500, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
@@ -189,28 +337,6 @@ TEST(Canvas, FloodFillOfALargeAreaNeedsNoDeepStack) {
     EXPECT_EQ(canvas.ReadPixel(1498, 0), Red & 0x00FFFFFFu);
 }
 
-TEST(Canvas, ScaledImageReplicatesPixels) {
-    auto source = CreateRasterImage(2, 2, 32);
-    ASSERT_TRUE(source);
-    const Colour a = MakeColour(1, 0, 0), b = MakeColour(2, 0, 0), c = MakeColour(3, 0, 0),
-                 d = MakeColour(4, 0, 0);
-    source->Row(0)[0] = a, source->Row(0)[1] = b, source->Row(1)[0] = c, source->Row(1)[1] = d;
-    auto target = CreateRasterImage(6, 7, 32);
-    ASSERT_TRUE(target);
-    Canvas canvas;
-    ASSERT_TRUE(canvas.BeginDrawing(target.get()));
-    canvas.SetDrawMode(DrawMode::Replace);
-    canvas.DrawImageScaled(*source, 1, 1, 4, 6);
-    canvas.DrawImageScaled(*source, 0, 0, 0, 3); // nothing
-    const char* expected[] = {"......", ".aabb.", ".aabb.", ".aabb.", ".ccdd.", ".ccdd.", ".ccdd."};
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 6; ++x) {
-            const char e = expected[y][x];
-            const Colour want = e == 'a' ? a : e == 'b' ? b : e == 'c' ? c : e == 'd' ? d : 0;
-            EXPECT_EQ(canvas.ReadPixel(x, y), want) << x << "," << y;
-        }
-}
-
 TEST(Canvas, RestrictedRowsStoreTheSamePixelsAsAWholeDrawing) {
     auto draw = [](Canvas& canvas) {
         canvas.FillBox(2, 1, 9, 9, MakeColour(0, 0, 200, 128));
@@ -218,8 +344,8 @@ TEST(Canvas, RestrictedRowsStoreTheSamePixelsAsAWholeDrawing) {
         canvas.DrawLine(4, 0, 1, 12, MakeColour(0, 200, 0));
         canvas.DrawLine(0, 6, 12, 1, MakeColour(0, 0, 0, 90));
     };
-    auto whole = CreateRasterImage(12, 12, 32);
-    auto banded = CreateRasterImage(12, 12, 32);
+    auto whole = CreateRasterImage(12, 12, PixelFormat::Rgba8888);
+    auto banded = CreateRasterImage(12, 12, PixelFormat::Rgba8888);
     ASSERT_TRUE(whole && banded);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(whole.get()));
@@ -238,7 +364,7 @@ TEST(Canvas, RestrictedRowsStoreTheSamePixelsAsAWholeDrawing) {
 TEST(Canvas, TextInArialNarrow) {
     auto font = FontHandle::Create("Arial Narrow", 8, 0, 96);
     ASSERT_TRUE(font) << font.Error();
-    auto image = CreateRasterImage(60, 30, 32);
+    auto image = CreateRasterImage(60, 30, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
@@ -286,6 +412,32 @@ TEST(Canvas, TextInArialNarrow) {
     EXPECT_EQ(canvas.ReadPixel(4, 4), White);
     canvas.DrawTextAt(5, 4, "", front, back); // an empty text draws nothing
     EXPECT_EQ(canvas.ReadPixel(5, 4) & 0x00FFFFFFu, 0u);
+}
+
+TEST(Canvas, TextCellReplacesWhatLiesUnderItInBlendModeToo) {
+    auto image = CreateRasterImage(30, 20, PixelFormat::Rgba8888);
+    ASSERT_TRUE(image);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+    canvas.SetDrawMode(DrawMode::Blend);
+    canvas.FillBox(0, 0, 30, 20, White);
+    // The cell hangs over the left and top edges; only its part inside is drawn.
+    canvas.DrawTextAt(-2, -3, "1", MakeColour(0, 0, 0), Transparent);
+    const int right = canvas.MeasureTextWidth("1") - 2, bottom = canvas.MeasureTextHeight("1") - 3;
+    ASSERT_GT(right, 0);
+    ASSERT_GT(bottom, 0);
+    int cleared = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const Colour p = canvas.ReadPixel(x, y);
+            if (x >= right || y >= bottom) {
+                ASSERT_EQ(p, White) << x << "," << y;
+            } else {
+                ASSERT_EQ(p & 0x00FFFFFFu, 0u) << x << "," << y;
+                if (p == 0) ++cleared;
+            }
+        }
+    EXPECT_GT(cleared, 0);
 }
 
 } // namespace

@@ -6,25 +6,26 @@ namespace cellweave {
 namespace {
 
 TEST(RasterImage, StartsAllZeroInBothDepths) {
-    for (int depth : {24, 32}) {
-        auto image = CreateRasterImage(25, 7, depth);
+    for (PixelFormat format : {PixelFormat::Rgbx8888, PixelFormat::Rgba8888}) {
+        auto image = CreateRasterImage(25, 7, format);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->Depth(), depth);
+        EXPECT_EQ(image->Format(), format);
         for (std::size_t i = 0; i < image->PixelCount(); ++i) ASSERT_EQ(image->Pixels()[i], 0u);
     }
 }
 
 TEST(RasterImage, RefusesSizesItCannotHold) {
-    EXPECT_FALSE(CreateRasterImage(0, 10, 32));
-    EXPECT_FALSE(CreateRasterImage(10, -1, 32));
-    EXPECT_FALSE(CreateRasterImage(10, 10, 16));
-    EXPECT_FALSE(CreateRasterImage(2'000'000, 2'000'000, 32));         // 16 TB
-    EXPECT_FALSE(CreateRasterImage(3'000'000'000LL, 1, 32));           // wider than an int
-    EXPECT_FALSE(CreateRasterImage(2'147'483'647, 2'147'483'647, 32)); // bytes overflow 64 bits
+    EXPECT_FALSE(CreateRasterImage(0, 10, PixelFormat::Rgba8888));
+    EXPECT_FALSE(CreateRasterImage(10, -1, PixelFormat::Rgba8888));
+    EXPECT_FALSE(CreateRasterImage(10, 10, static_cast<PixelFormat>(16)));        // no such format
+    EXPECT_FALSE(CreateRasterImage(2'000'000, 2'000'000, PixelFormat::Rgba8888)); // 16 TB
+    EXPECT_FALSE(CreateRasterImage(3'000'000'000LL, 1, PixelFormat::Rgba8888)); // wider than an int
+    EXPECT_FALSE(CreateRasterImage(2'147'483'647, 2'147'483'647,
+                                   PixelFormat::Rgba8888)); // bytes overflow 64 bits
 }
 
 TEST(RasterImage, LargeImageIsCreatedAndReleasedWithoutTouchingItAll) {
-    auto image = CreateRasterImage(20000, 20000, 32);
+    auto image = CreateRasterImage(20000, 20000, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->ByteCount(), 1'600'000'000u);
     // First and last pixels are there and zero.
@@ -35,13 +36,13 @@ TEST(RasterImage, LargeImageIsCreatedAndReleasedWithoutTouchingItAll) {
 }
 
 TEST(RasterImage, CopyRegionKeepsDepthAndZeroesWhatLiesOutside) {
-    auto source = CreateRasterImage(4, 3, 32);
+    auto source = CreateRasterImage(4, 3, PixelFormat::Rgba8888);
     ASSERT_TRUE(source);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) source->Row(y)[x] = MakeColour(x, y, 9, 100 + x);
     auto copy = CopyImageRegion(*source, 2, 1, 3, 3);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->Depth(), 32);
+    EXPECT_EQ(copy->Format(), PixelFormat::Rgba8888);
     EXPECT_EQ(copy->Width(), 3);
     EXPECT_EQ(copy->Height(), 3);
     EXPECT_EQ(copy->Row(0)[0], MakeColour(2, 1, 9, 102));
@@ -53,9 +54,27 @@ TEST(RasterImage, CopyRegionKeepsDepthAndZeroesWhatLiesOutside) {
     EXPECT_EQ(far->Row(1)[1], 0u);
 }
 
+TEST(RasterImage, CopyRegionOverTheLeftAndTopEdges) {
+    auto source = CreateRasterImage(3, 2, PixelFormat::Rgbx8888);
+    ASSERT_TRUE(source);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) source->Row(y)[x] = MakeColour(10 + x, 20 + y, 30, 0);
+    auto copy = CopyImageRegion(*source, -1, -2, 3, 3);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Format(), PixelFormat::Rgbx8888);
+    // Rows -2 and -1 and column -1 lie outside; the copy's (1, 2) is the source's (0, 0).
+    const Colour expected[3][3] = {
+        {0, 0, 0},
+        {0, 0, 0},
+        {0, MakeColour(10, 20, 30, 0), MakeColour(11, 20, 30, 0)},
+    };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(copy->Row(y)[x], expected[y][x]) << x << "," << y;
+}
+
 TEST(RasterImage, CropInPlaceMatchesCopyRegion) {
     // Large enough to live in a mapping of its own, so the tail is handed back too.
-    auto image = CreateRasterImage(700, 600, 32);
+    auto image = CreateRasterImage(700, 600, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 700; ++x) image->Row(y)[x] = static_cast<Colour>(y * 700 + x);
@@ -66,6 +85,21 @@ TEST(RasterImage, CropInPlaceMatchesCopyRegion) {
     ASSERT_EQ(image->Height(), 401);
     for (std::size_t i = 0; i < image->PixelCount(); ++i)
         ASSERT_EQ(image->Pixels()[i], expected->Pixels()[i]) << i;
+}
+
+TEST(RasterImageDeathTest, RowsAndCropsOutsideTheImageBreakTheContract) {
+    if (!AssertsActive) GTEST_SKIP() << "contract checks are compiled out of this build";
+    auto image = CreateRasterImage(4, 3, PixelFormat::Rgba8888);
+    ASSERT_TRUE(image);
+    EXPECT_DEATH((void)image->Row(3), "contract broken");
+    EXPECT_DEATH((void)image->Row(-1), "contract broken");
+    EXPECT_DEATH(image->CropInPlace(1, 0, 4, 3), "contract broken");
+    EXPECT_DEATH(image->CropInPlace(0, 1, 4, 3), "contract broken");
+    EXPECT_DEATH(image->CropInPlace(-1, 0, 2, 2), "contract broken");
+    // The edges themselves are inside.
+    EXPECT_NE(image->Row(2), nullptr);
+    image->CropInPlace(1, 1, 3, 2);
+    EXPECT_EQ(image->Width(), 3);
 }
 
 } // namespace

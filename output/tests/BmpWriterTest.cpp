@@ -27,7 +27,7 @@ std::uint16_t Little16(const std::string& bytes, std::size_t at) {
 }
 
 TEST(BmpWriter, OnePixelFileIsFiftyEightBytes) {
-    auto image = CreateRasterImage(1, 1, 32);
+    auto image = CreateRasterImage(1, 1, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
     image->Row(0)[0] = MakeColour(0x11, 0x22, 0x33, 0x44);
     ScratchFolder folder;
@@ -89,7 +89,7 @@ TEST(BmpWriter, PlainReaderGetsBackEveryPixelWithItsAlpha) {
 
 TEST(BmpWriter, TwentyFourBitImageIsWrittenOpaque) {
     ScratchFolder folder;
-    const auto image = MakeSampleImage(24);
+    const auto image = MakeSampleImage(PixelFormat::Rgbx8888);
     const std::string path = folder.File("grid.bmp");
     ASSERT_TRUE(WriteBmpFile(path, *image));
 

@@ -198,7 +198,7 @@ TEST(PngWriter, HoldsOnlyHeaderDataAndEndChunksWithUnfilteredRowsAtLevelNine) {
 
 TEST(PngWriter, TwentyFourBitImageIsWrittenOpaque) {
     ScratchFolder folder;
-    const auto image = MakeSampleImage(24);
+    const auto image = MakeSampleImage(PixelFormat::Rgbx8888);
     const std::string path = folder.File("grid.png");
     ASSERT_TRUE(WritePngFile(path, *image));
 
@@ -216,7 +216,7 @@ TEST(PngWriter, TwentyFourBitImageIsWrittenOpaque) {
 
 TEST(PngWriter, WritesImagesWiderThanLibpngsDefaultLimit) {
     constexpr int Width = 1'000'001; // libpng refuses over 1,000,000 columns unless told otherwise
-    auto image = CreateRasterImage(Width, 2, 32);
+    auto image = CreateRasterImage(Width, 2, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < Width; ++x) {
@@ -250,7 +250,7 @@ TEST(PngWriter, WritesImagesWiderThanLibpngsDefaultLimit) {
 }
 
 TEST(PngWriter, ReportsRisingProgressAndHundredOnlyWhenTheFileIsInPlace) {
-    auto image = CreateRasterImage(3, 250, 32);
+    auto image = CreateRasterImage(3, 250, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
     ScratchFolder folder;
     const std::string path = folder.File("grid.png");

@@ -11,7 +11,7 @@ const Colour White = MakeColour(255, 255, 255);
 const Colour Black = MakeColour(0, 0, 0);
 
 std::unique_ptr<RasterImage> WhiteImage(int width, int height) {
-    auto image = CreateRasterImage(width, height, 32);
+    auto image = CreateRasterImage(width, height, PixelFormat::Rgba8888);
     for (std::size_t i = 0; i < image->PixelCount(); ++i) image->Pixels()[i] = White;
     return image;
 }
@@ -83,7 +83,7 @@ TEST(AALine, SecondPassMovesNeighboursAgain) {
 }
 
 TEST(AALine, TransparentBackgroundGetsAlpha64) {
-    auto image = CreateRasterImage(5, 3, 32);
+    auto image = CreateRasterImage(5, 3, PixelFormat::Rgba8888);
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
     DrawAALine(canvas, 0, 0, 3, 1, Black);

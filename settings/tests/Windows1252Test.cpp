@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <cerrno>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -65,6 +69,52 @@ TEST(Windows1252, EveryByteSurvivesTheTripThroughUtf8) {
         distinct.insert(Windows1252ToUtf8(std::string(1, static_cast<char>(byte))));
     }
     EXPECT_EQ(distinct.size(), 256u);
+}
+
+// glibc's own converter, a second opinion on the table: the UTF-8 for one Windows-1252 byte, or
+// nothing when it calls the byte illegal.
+std::optional<std::string> SystemConversion(unsigned char byte) {
+    iconv_t converter = iconv_open("UTF-8", "WINDOWS-1252");
+    if (converter == reinterpret_cast<iconv_t>(-1)) converter = iconv_open("UTF-8", "CP1252");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "the C library has no Windows-1252 converter";
+        return std::nullopt;
+    }
+    char in[1] = {static_cast<char>(byte)};
+    char out[8] = {};
+    char* inAt = in;
+    char* outAt = out;
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    const std::size_t done = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+    iconv_close(converter);
+    if (done == static_cast<std::size_t>(-1)) return std::nullopt;
+    return std::string(out, outAt);
+}
+
+TEST(Windows1252, TheThirtyTwoHighControlBytesMatchTheSystemConverter) {
+    const std::set<unsigned char> undefined = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+    for (int byte = 0x80; byte <= 0x9F; ++byte) {
+        const std::string single(1, static_cast<char>(byte));
+        const std::optional<std::string> expected =
+            SystemConversion(static_cast<unsigned char>(byte));
+        if (undefined.count(static_cast<unsigned char>(byte)) != 0) {
+            EXPECT_FALSE(expected) << "byte " << byte << " is defined after all";
+            continue;
+        }
+        ASSERT_TRUE(expected) << "byte " << byte;
+        EXPECT_EQ(Windows1252ToUtf8(single), *expected) << "byte " << byte;
+        EXPECT_EQ(Utf8ToWindows1252(*expected), single) << "byte " << byte;
+    }
+}
+
+TEST(Windows1252, TheFiveUndefinedBytesStandForTheirC1Controls) {
+    for (const unsigned char byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        const std::string single(1, static_cast<char>(byte));
+        // U+0080 to U+009F in UTF-8 are C2 followed by the byte itself.
+        const std::string control = std::string("\xC2") + single;
+        EXPECT_EQ(Windows1252ToUtf8(single), control) << "byte " << int{byte};
+        EXPECT_EQ(Utf8ToWindows1252(control), single) << "byte " << int{byte};
+    }
 }
 
 } // namespace

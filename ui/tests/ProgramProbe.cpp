@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
     hooks.Platform = &platform;
     if (probe == "swatch") {
         hooks.BeforeStart = [](Application& app) {
-            app.SetSwatchFactory([calls = 0](std::int64_t w, std::int64_t h, int depth) mutable {
-                return ++calls == 3 ? nullptr : CreateRasterImage(w, h, depth);
-            });
+            app.SetSwatchFactory(
+                [calls = 0](std::int64_t w, std::int64_t h, PixelFormat format) mutable {
+                    return ++calls == 3 ? nullptr : CreateRasterImage(w, h, format);
+                });
         };
     }
     hooks.AfterStart = [probe](Application& app) {
