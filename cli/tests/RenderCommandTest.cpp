@@ -73,6 +73,14 @@ class RenderCommand : public ::testing::Test {
         std::ofstream(folder_ / name, std::ios::binary)
             << FormatSettingsFile(MakeSettingsFile(settings));
     }
+    // huge.dat: a grid too large for any image; taken: a folder where a file is asked for.
+    void WriteHugeSettingsAndATakenName() {
+        GridSettings huge;
+        huge.HexSide = 600;
+        huge.HexesPerRow = huge.HexesPerColumn = 1000;
+        WriteSettings("huge.dat", huge);
+        fs::create_directory(folder_ / "taken");
+    }
     // The files the command left, apart from its captured output.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
@@ -132,11 +140,7 @@ TEST_F(RenderCommand, SettingsFileToBmp) {
 }
 
 TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
-    GridSettings huge;
-    huge.HexSide = 600;
-    huge.HexesPerRow = huge.HexesPerColumn = 1000;
-    WriteSettings("huge.dat", huge);
-    fs::create_directory(folder_ / "taken");
+    WriteHugeSettingsAndATakenName();
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -176,11 +180,7 @@ TEST_F(RenderCommand, SaveSettingsWritesWhatSaveWrites) {
 }
 
 TEST_F(RenderCommand, OutputProblemsAreFoundBeforeRendering) {
-    GridSettings huge;
-    huge.HexSide = 600;
-    huge.HexesPerRow = huge.HexesPerColumn = 1000;
-    WriteSettings("huge.dat", huge);
-    fs::create_directory(folder_ / "taken");
+    WriteHugeSettingsAndATakenName();
     const std::string longName = std::string(300, 'n') + ".png";
     const struct {
         std::vector<std::string> args;
