@@ -1,7 +1,10 @@
 // cellweave-render: renders a hex grid from a settings file (or the defaults) without any window.
 #include "canvas/FontHandle.h"
+#include "files/AtomicFileWriter.h"
+#include "files/TemporaryFileCleanup.h"
 #include "output/BmpWriter.h"
 #include "output/PngWriter.h"
+#include "render/HexGeometry.h"
 #include "render/HexGrid.h"
 #include "settings/SettingsFile.h"
 
@@ -161,9 +164,25 @@ std::string AbsolutePath(const std::string& path) {
     return dir + path;
 }
 
+// What can be known about the output before rendering is known before rendering: whether the
+// grid fits a BMP's size fields, and, by creating the fresh file, whether the folder takes it.
+Status OpenOutput(AtomicFileWriter& file, const std::string& path, const GridSettings& settings) {
+    // Settings no grid can be drawn with are the renderer's to report.
+    if (EndsWithBmp(path) && settings.HexSide >= 1 && settings.HexesPerRow >= 1 &&
+        settings.HexesPerColumn >= 1 && settings.LineThickness >= 1) {
+        const HexGeometry geometry =
+            ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
+        if (const auto header = BuildBmpHeader(geometry.GridWidth, geometry.GridHeight); !header) {
+            return Status::Failure("Cannot write \"" + path + "\": " + header.Error());
+        }
+    }
+    return file.Open(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallTemporaryFileCleanup();
     std::string usageError;
     const std::optional<Options> parsed = ParseOptions(argc, argv, usageError);
     if (!parsed) {
@@ -198,6 +217,13 @@ int main(int argc, char** argv) {
         if (!options.outputPath) return ExitWritten;
     }
 
+    const std::string output = options.outputPath.value_or("grid.png");
+    AtomicFileWriter outputFile;
+    if (Status opened = OpenOutput(outputFile, output, settings); !opened) {
+        std::fprintf(stderr, "cellweave-render: %s\n", opened.Error().c_str());
+        return ExitFailed;
+    }
+
     std::shared_ptr<const FontHandle> numberFont;
     if (settings.Numbering) {
         auto font = FontHandle::Create(settings.NumberFont.Face, settings.NumberFont.Size,
@@ -218,15 +244,17 @@ int main(int argc, char** argv) {
                                settings.HexesPerRow) != 1)
         return ExitFailed;
 
-    const std::string output = options.outputPath.value_or("grid.png");
     const WriteProgress saving = [&progress](int percent) { progress.Show("Saving", percent); };
     const Status written = EndsWithBmp(output)
-                               ? WriteBmpFile(output, *renderer.GridImage(), saving)
-                               : WritePngFile(output, *renderer.GridImage(), saving);
+                               ? WriteBmpFile(outputFile, *renderer.GridImage(), saving)
+                               : WritePngFile(outputFile, *renderer.GridImage(), saving);
     progress.End();
     if (!written) {
         std::fprintf(stderr, "cellweave-render: %s\n", written.Error().c_str());
         return ExitFailed;
+    }
+    if (!outputFile.Warning().empty()) {
+        std::fprintf(stderr, "cellweave-render: warning: %s\n", outputFile.Warning().c_str());
     }
     std::printf("Image file saved as: %s\n", AbsolutePath(output).c_str());
     return ExitWritten;

@@ -98,4 +98,9 @@ Status WriteBmpFile(const std::string& path, const RasterImage& image,
     return WriteImageFile(path, image, EncodeBmp, progress);
 }
 
+Status WriteBmpFile(AtomicFileWriter& file, const RasterImage& image,
+                    const WriteProgress& progress) {
+    return WriteImageFile(file, image, EncodeBmp, progress);
+}
+
 } // namespace cellweave

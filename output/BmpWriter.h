@@ -3,6 +3,7 @@
 #include "canvas/RasterImage.h"
 #include "common/ByteSink.h"
 #include "common/Result.h"
+#include "files/AtomicFileWriter.h"
 #include "output/WriteProgress.h"
 
 #include <array>
@@ -27,6 +28,11 @@ Status EncodeBmp(const RasterImage& image, ByteSink& sink, const WriteProgress& 
 // The same BMP as a file. The file at the path is replaced only by a complete new one; on
 // failure it is left as it was and no partial file remains.
 Status WriteBmpFile(const std::string& path, const RasterImage& image,
+                    const WriteProgress& progress = {});
+
+// The same into a file opened beforehand, so that a folder or name that cannot take it is known
+// before the image is made. Commits the file, or discards it on failure.
+Status WriteBmpFile(AtomicFileWriter& file, const RasterImage& image,
                     const WriteProgress& progress = {});
 
 } // namespace cellweave

@@ -3,6 +3,7 @@
 #include "canvas/RasterImage.h"
 #include "common/ByteSink.h"
 #include "common/Result.h"
+#include "files/AtomicFileWriter.h"
 #include "output/WriteProgress.h"
 
 #include <string>
@@ -15,6 +16,10 @@ using ImageEncoder = Status (*)(const RasterImage&, ByteSink&, const WriteProgre
 // on disk; on failure the old file is left as it was and no partial file remains. Reports 100
 // once the file is in place.
 Status WriteImageFile(const std::string& path, const RasterImage& image, ImageEncoder encode,
+                      const WriteProgress& progress);
+
+// The same into a file opened beforehand, which this commits, or discards on failure.
+Status WriteImageFile(AtomicFileWriter& file, const RasterImage& image, ImageEncoder encode,
                       const WriteProgress& progress);
 
 } // namespace cellweave

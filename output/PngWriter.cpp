@@ -125,4 +125,9 @@ Status WritePngFile(const std::string& path, const RasterImage& image,
     return WriteImageFile(path, image, EncodePng, progress);
 }
 
+Status WritePngFile(AtomicFileWriter& file, const RasterImage& image,
+                    const WriteProgress& progress) {
+    return WriteImageFile(file, image, EncodePng, progress);
+}
+
 } // namespace cellweave

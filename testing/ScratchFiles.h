@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers for tests that write files: a private folder, whole-file reads and writes, a snapshot
-// of a folder's contents, and running a write under a file-size limit to make it fail midway.
+// of a folder's contents, and running a write in a child: under a file-size limit to make it fail
+// midway, or as an ordinary user.
 // Header-only so that the settings tests can use them too.
 
 #include "common/Result.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <map>
 #include <string>
@@ -73,20 +75,18 @@ struct ChildOutcome {
     std::string error;
 };
 
-// Runs the call in a forked child whose files cannot grow past limitBytes. With SIGXFSZ ignored
-// the write that crosses the limit fails with EFBIG, as a full disk would fail; unlike a
-// read-only folder this also fails for root.
-inline ChildOutcome RunWithFileSizeLimit(rlim_t limitBytes, const std::function<Status()>& call) {
+// Runs the call in a forked child once prepare has set the child up (prepare returns an empty
+// text, or why it could not), and brings back the call's result.
+inline ChildOutcome RunInChild(const std::function<std::string()>& prepare,
+                               const std::function<Status()>& call) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return {};
     const pid_t child = fork();
     if (child < 0) return {};
     if (child == 0) {
         close(pipeEnds[0]);
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{limitBytes, limitBytes};
-        std::string report = "setrlimit failed";
-        if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        std::string report = prepare();
+        if (report.empty()) {
             const Status status = call();
             report = (status ? "1" : "0") + status.Error();
         }
@@ -118,6 +118,35 @@ inline ChildOutcome RunWithFileSizeLimit(rlim_t limitBytes, const std::function<
         outcome.error = report;
     }
     return outcome;
+}
+
+// Runs the call in a forked child whose files cannot grow past limitBytes. With SIGXFSZ ignored
+// the write that crosses the limit fails with EFBIG, as a full disk would fail; unlike a
+// read-only folder this also fails for root.
+inline ChildOutcome RunWithFileSizeLimit(rlim_t limitBytes, const std::function<Status()>& call) {
+    return RunInChild(
+        [limitBytes] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{limitBytes, limitBytes};
+            return std::string(setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : "setrlimit failed");
+        },
+        call);
+}
+
+// The user and group "nobody", for what an ordinary user may and may not do while the tests run
+// as root.
+inline constexpr uid_t NobodyId = 65534;
+
+// Runs the call in a forked child that has given up root for NobodyId (user and group, no
+// supplementary groups). The folders it uses must be reachable for that user.
+inline ChildOutcome RunAsNobody(const std::function<Status()>& call) {
+    return RunInChild(
+        [] {
+            const bool dropped =
+                setgroups(0, nullptr) == 0 && setgid(NobodyId) == 0 && setuid(NobodyId) == 0;
+            return std::string(dropped ? "" : "could not become nobody");
+        },
+        call);
 }
 
 } // namespace cellweave::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -70,6 +73,14 @@ class RenderCommand : public ::testing::Test {
         std::ofstream(folder_ / name, std::ios::binary)
             << FormatSettingsFile(MakeSettingsFile(settings));
     }
+    // huge.dat: a grid too large for any image; taken: a folder where a file is asked for.
+    void WriteHugeSettingsAndATakenName() {
+        GridSettings huge;
+        huge.HexSide = 600;
+        huge.HexesPerRow = huge.HexesPerColumn = 1000;
+        WriteSettings("huge.dat", huge);
+        fs::create_directory(folder_ / "taken");
+    }
     // The files the command left, apart from its captured output.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
@@ -129,11 +140,7 @@ TEST_F(RenderCommand, SettingsFileToBmp) {
 }
 
 TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
-    GridSettings huge;
-    huge.HexSide = 600;
-    huge.HexesPerRow = huge.HexesPerColumn = 1000;
-    WriteSettings("huge.dat", huge);
-    fs::create_directory(folder_ / "taken");
+    WriteHugeSettingsAndATakenName();
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -170,6 +177,89 @@ TEST_F(RenderCommand, SaveSettingsWritesWhatSaveWrites) {
     ASSERT_EQ(copy.exitCode, 0) << copy.err;
     EXPECT_EQ(ReadAll(folder_ / "copy.dat"), disagreeing);
     EXPECT_NE(copy.out.find("799 x 683"), std::string::npos) << copy.out; // rendered Horizontal
+}
+
+TEST_F(RenderCommand, OutputProblemsAreFoundBeforeRendering) {
+    WriteHugeSettingsAndATakenName();
+    const std::string longName = std::string(300, 'n') + ".png";
+    const struct {
+        std::vector<std::string> args;
+        const char* inErr;
+    } cases[] = {
+        {{"--output", "no/such/folder/grid.png"}, "No such file or directory"},
+        {{"--output", "taken"}, "Is a directory"},
+        {{"--output", longName}, "File name too long"},
+        // Refused for its size fields before memory for it is even asked for.
+        {{"--settings", "huge.dat", "--output", "huge.bmp"}, "too large for a BMP file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inErr);
+        const CommandRun run = RunCommand(folder_, c.args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Image size"), std::string::npos) << run.out; // nothing rendered
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"huge.dat", "taken"}));
+}
+
+TEST_F(RenderCommand, DevicesAreWrittenIntoNeverReplaced) {
+    // Device nodes made here, never under /dev: a null device takes the image, a full one
+    // refuses it, and both stay devices.
+    const struct {
+        const char* name;
+        unsigned minor;
+        int exitCode;
+        const char* inErr;
+    } cases[] = {{"null", 3, 0, ""}, {"full", 7, 1, "No space left on device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path node = folder_ / c.name;
+        if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, c.minor)) != 0) {
+            GTEST_SKIP() << "cannot make device nodes here";
+        }
+        const CommandRun run = RunCommand(folder_, {"--output", c.name, "--quiet"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+        struct stat info {};
+        ASSERT_EQ(lstat(node.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+        EXPECT_EQ(info.st_rdev, makedev(1, c.minor));
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"full", "null"}));
+}
+
+TEST_F(RenderCommand, SignalsWhileRenderingEndWithTheShellsCodeAndLeaveNoFile) {
+    GridSettings slow; // about a third of a second of rendering on the development machine
+    slow.HexesPerRow = slow.HexesPerColumn = 100;
+    WriteSettings("slow.dat", slow);
+    const struct {
+        int signal;
+        int exitCode;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(folder_.c_str()) != 0) _exit(120);
+            const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            execl(CELLWEAVE_RENDER_COMMAND, CELLWEAVE_RENDER_COMMAND, "--settings", "slow.dat",
+                  "--quiet", static_cast<char*>(nullptr));
+            _exit(121);
+        }
+        // The size is printed once the output is open and just before rendering begins.
+        for (int waited = 0; waited < 2000; ++waited) {
+            if (ReadAll(folder_ / ".stdout").find("Image size") != std::string::npos) break;
+            usleep(5000);
+        }
+        kill(child, c.signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        fs::remove(folder_ / ".stdout");
+        EXPECT_EQ(Files(), std::vector<std::string>{"slow.dat"});
+    }
 }
 
 TEST_F(RenderCommand, HelpPrintsUsage) {

@@ -67,25 +67,33 @@ TEST(AtomicFileWriter, NewFileGetsReadableModeAndAReplacementKeepsTheOldMode) {
 }
 
 TEST(AtomicFileWriter, WithoutCommitNothingChangesAndNoTemporaryFileStays) {
-    ScratchFolder folder;
-    const std::string path = folder.File("grid.png");
-    WriteBytes(path, "previous");
-    const auto before = SnapshotFolder(folder.Path());
-    {
-        AtomicFileWriter writer;
-        ASSERT_TRUE(writer.Open(path));
-        ASSERT_TRUE(writer.Write("partial", 7));
-        EXPECT_TRUE(std::filesystem::exists(writer.TemporaryPath()));
-        EXPECT_EQ(std::filesystem::path(writer.TemporaryPath()).parent_path(),
-                  std::filesystem::path(folder.Path()));
-    }
-    EXPECT_EQ(SnapshotFolder(folder.Path()), before);
+    for (const TemporaryFile kind : {TemporaryFile::UnnamedWherePossible, TemporaryFile::Named}) {
+        SCOPED_TRACE(kind == TemporaryFile::Named ? "named" : "unnamed where possible");
+        ScratchFolder folder;
+        const std::string path = folder.File("grid.png");
+        WriteBytes(path, "previous");
+        const auto before = SnapshotFolder(folder.Path());
+        {
+            AtomicFileWriter writer(kind);
+            ASSERT_TRUE(writer.Open(path));
+            ASSERT_TRUE(writer.Write("partial", 7));
+            if (kind == TemporaryFile::Named || !writer.TemporaryPath().empty()) {
+                EXPECT_TRUE(std::filesystem::exists(writer.TemporaryPath()));
+                EXPECT_EQ(std::filesystem::path(writer.TemporaryPath()).parent_path(),
+                          std::filesystem::path(folder.Path()));
+            } else {
+                // An unnamed file shows nowhere, even while it is being written.
+                EXPECT_EQ(SnapshotFolder(folder.Path()), before);
+            }
+        }
+        EXPECT_EQ(SnapshotFolder(folder.Path()), before);
 
-    AtomicFileWriter discarded;
-    ASSERT_TRUE(discarded.Open(path));
-    ASSERT_TRUE(discarded.Write("partial", 7));
-    discarded.Discard();
-    EXPECT_EQ(SnapshotFolder(folder.Path()), before);
+        AtomicFileWriter discarded(kind);
+        ASSERT_TRUE(discarded.Open(path));
+        ASSERT_TRUE(discarded.Write("partial", 7));
+        discarded.Discard();
+        EXPECT_EQ(SnapshotFolder(folder.Path()), before);
+    }
 }
 
 TEST(AtomicFileWriter, FailedWriteSticksUntilCommitAndRemovesTheTemporaryFile) {

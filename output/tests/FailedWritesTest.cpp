@@ -119,13 +119,15 @@ class FailingSink final : public ByteSink {
 };
 
 using SinkEncoder = Status (*)(const RasterImage&, ByteSink&, const WriteProgress&);
+using OpenedFileWriter = Status (*)(AtomicFileWriter&, const RasterImage&, const WriteProgress&);
 const struct {
     const char* name;
     SinkEncoder encode;
     ImageWriter writeFile;
+    OpenedFileWriter writeOpenedFile;
 } SinkEncoders[] = {
-    {"PNG", EncodePng, Encoders[0].write},
-    {"BMP", EncodeBmp, Encoders[1].write},
+    {"PNG", EncodePng, Encoders[0].write, WritePngFile},
+    {"BMP", EncodeBmp, Encoders[1].write, WriteBmpFile},
 };
 
 TEST(ImageEncoders, WriteTheSameBytesToMemoryAsToAFile) {
@@ -138,6 +140,14 @@ TEST(ImageEncoders, WriteTheSameBytesToMemoryAsToAFile) {
         ASSERT_TRUE(encoder.writeFile(folder.File("grid.img"), *image));
         const std::string file = test::ReadBytes(folder.File("grid.img"));
         EXPECT_EQ(std::string(memory.Bytes().begin(), memory.Bytes().end()), file);
+
+        // Opened before the image exists, as the command does, and handed over afterwards.
+        AtomicFileWriter opened;
+        ASSERT_TRUE(opened.Open(folder.File("early.img")));
+        const Status written = encoder.writeOpenedFile(opened, *image, {});
+        ASSERT_TRUE(written) << written.Error();
+        EXPECT_EQ(test::ReadBytes(folder.File("early.img")), file);
+        EXPECT_EQ(SnapshotFolder(folder.Path()).size(), 2u);
     }
 }
 
