@@ -38,9 +38,9 @@ Status SaveSettingsFile(const std::string& path, const SettingsFile& file) {
     return writer.Commit();
 }
 
-Result<SettingsFile> LoadSettingsFile(const std::string& path) {
+Result<std::string> ReadSettingsFileBytes(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<SettingsFile>::Failure(FileFailureText("open", path, errno));
+    if (fd < 0) return Result<std::string>::Failure(FileFailureText("open", path, errno));
 
     std::string bytes;
     int lineEndBytes = 0;
@@ -51,14 +51,20 @@ Result<SettingsFile> LoadSettingsFile(const std::string& path) {
             if (errno == EINTR) continue;
             const int error = errno;
             close(fd);
-            return Result<SettingsFile>::Failure(FileFailureText("read", path, error));
+            return Result<std::string>::Failure(FileFailureText("read", path, error));
         }
         if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
         for (ssize_t i = 0; i < got; ++i) lineEndBytes += chunk[i] == '\r' || chunk[i] == '\n';
     }
     close(fd);
-    return ParseSettingsFile(bytes);
+    return bytes;
+}
+
+Result<SettingsFile> LoadSettingsFile(const std::string& path) {
+    const Result<std::string> bytes = ReadSettingsFileBytes(path);
+    if (!bytes) return Result<SettingsFile>::Failure(bytes.Error());
+    return ParseSettingsFile(*bytes);
 }
 
 } // namespace cellweave
