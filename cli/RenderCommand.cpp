@@ -131,7 +131,8 @@ std::optional<std::string> RefusedOutput(const CommandOptions& options) {
 Result<SettingsFile> LoadSettings(const CommandOptions& options) {
     if (!options.SettingsPath) return MakeSettingsFile(DefaultSettings);
     const std::string& path = *options.SettingsPath;
-    const Result<std::string> bytes = ReadSettingsFileBytes(path);
+    // Settings files are about a kilobyte; what is no settings file is refused after a megabyte.
+    const Result<std::string> bytes = ReadSettingsFileBytes(path, 1 << 20);
     if (!bytes)
         return Result<SettingsFile>::Failure("cannot read the settings file: " + bytes.Error());
     if (const std::optional<SettingsLineFault> fault = FindFirstBadSettingsLine(*bytes)) {

@@ -3,6 +3,7 @@
 #include "files/AtomicFileWriter.h"
 #include "files/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,15 +39,15 @@ Status SaveSettingsFile(const std::string& path, const SettingsFile& file) {
     return writer.Commit();
 }
 
-Result<std::string> ReadSettingsFileBytes(const std::string& path) {
+Result<std::string> ReadSettingsFileBytes(const std::string& path, std::size_t maxBytes) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Result<std::string>::Failure(FileFailureText("open", path, errno));
 
     std::string bytes;
     int lineEndBytes = 0;
     char chunk[16384];
-    while (lineEndBytes < LineEndBytesForAllLines) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+    while (lineEndBytes < LineEndBytesForAllLines && bytes.size() < maxBytes) {
+        const ssize_t got = read(fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()));
         if (got < 0) {
             if (errno == EINTR) continue;
             const int error = errno;

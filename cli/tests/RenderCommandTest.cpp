@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -279,12 +281,30 @@ TEST_F(RenderCommand, StandardOutputThatCannotTakeTheImage) {
 TEST_F(RenderCommand, FileThatIsNotASettingsFileIsRefusedByItsFirstBadLine) {
     std::ofstream(folder_ / "passwd") << "root:x:0:0:root:/root:/bin/bash\n"
                                          "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n";
-    const CommandRun run = RunCommand(folder_, {"--settings", "passwd", "-o", "out.png"});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "cellweave-render: \"passwd\" is not a settings file: line 1 should hold "
-                       "the orientation (1 or 2), not \"root:x:0:0:root:/root:/bin/bash\"\n");
-    EXPECT_EQ(Files(), std::vector<std::string>{"passwd"});
+    // Devices as /dev/zero and /dev/null are, made here: one never ends, the other is empty.
+    const bool devices = mknod((folder_ / "zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0 &&
+                         mknod((folder_ / "null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    const struct {
+        const char* file;
+        const char* err;
+    } cases[] = {
+        {"passwd", "cellweave-render: \"passwd\" is not a settings file: line 1 should hold the "
+                   "orientation (1 or 2), not \"root:x:0:0:root:/root:/bin/bash\"\n"},
+        {"zero", "cellweave-render: \"zero\" is not a settings file: line 1 should hold the "
+                 "orientation (1 or 2), not "
+                 "\"????????????????????????????????????????...\"\n"},
+        {"null", "cellweave-render: \"null\" is not a settings file: line 1 is missing (a "
+                 "settings file has 38 lines)\n"},
+    };
+    for (const auto& c : cases) {
+        if (!devices && std::string(c.file) != "passwd") continue;
+        const CommandRun run = RunCommand(folder_, {"--settings", c.file, "-o", "out.png"});
+        EXPECT_EQ(run.exitCode, 2) << c.file;
+        EXPECT_EQ(run.out, "") << c.file;
+        EXPECT_EQ(run.err, c.err) << c.file;
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "out.png"));
+    if (!devices) GTEST_SKIP() << "mknod is not allowed here; only the password file was tried";
 }
 
 TEST_F(RenderCommand, OptionsBeatTheSettingsFile) {
