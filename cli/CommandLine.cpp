@@ -2,8 +2,8 @@
 
 #include "cli/OptionValues.h"
 
-#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <getopt.h>
 #include <string_view>
@@ -289,10 +289,6 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
 std::string VersionLine() {
     return std::string("cellweave-render ") + CELLWEAVE_VERSION;
 }
-
-} // namespace cellweave
-
-namespace cellweave {
 
 const char* UsageText() {
     return R"(Usage: cellweave-render [OPTION]...
