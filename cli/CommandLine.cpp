@@ -286,6 +286,12 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
     return parsing.Options;
 }
 
+std::vector<std::string> LongOptionNames() {
+    std::vector<std::string> names;
+    for (const OptionSpec& spec : Specs) names.push_back(spec.Name);
+    return names;
+}
+
 std::string VersionLine() {
     return std::string("cellweave-render ") + CELLWEAVE_VERSION;
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cellweave {
 
@@ -35,6 +36,9 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]);
 
 // The --help text.
 const char* UsageText();
+
+// The long options' names without their dashes, in the order of the table that defines them.
+std::vector<std::string> LongOptionNames();
 
 // "cellweave-render 4.1": the version is the project's, set once in CMake.
 std::string VersionLine();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,20 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
         EXPECT_EQ(got.Error(), c.message) << Shown(c.args);
         EXPECT_EQ(printed, "") << Shown(c.args); // the caller words the error, getopt stays quiet
     }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndNoOther) {
+    const std::string help = UsageText();
+    std::set<std::string> named;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        std::size_t end = at + 2;
+        while (end < help.size() &&
+               (std::islower(static_cast<unsigned char>(help[end])) || help[end] == '-'))
+            ++end;
+        named.insert(help.substr(at + 2, end - at - 2));
+    }
+    const std::vector<std::string> names = LongOptionNames();
+    EXPECT_EQ(named, std::set<std::string>(names.begin(), names.end()));
 }
 
 } // namespace
