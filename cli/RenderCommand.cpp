@@ -1,22 +1,25 @@
-// cellweave-render: renders a hex grid from a settings file (or the defaults) without any window.
+// cellweave-render: renders a hex grid from a settings file, the defaults and the options given,
+// without any window.
 #include "canvas/FontHandle.h"
+#include "cli/CommandLine.h"
+#include "cli/DescriptorSink.h"
+#include "faults/FailureReport.h"
 #include "files/AtomicFileWriter.h"
 #include "files/TemporaryFileCleanup.h"
 #include "output/BmpWriter.h"
 #include "output/PngWriter.h"
 #include "render/HexGeometry.h"
 #include "render/HexGrid.h"
+#include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
 
-#include <cctype>
-#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace cellweave;
@@ -27,82 +30,40 @@ constexpr int ExitWritten = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
-const char* const Usage =
-    "Usage: cellweave-render [--settings FILE] [--output FILE] [--save-settings FILE]\n"
-    "                        [--dpi N] [--quiet]\n"
-    "\n"
-    "Renders a hex grid without any window.\n"
-    "\n"
-    "  --settings FILE       render the settings FILE holds (a settings file as the window's\n"
-    "                        \"Save\" writes it); without it, the default settings\n"
-    "  --output FILE         the image to write: BMP when FILE ends in \".bmp\", PNG otherwise\n"
-    "                        (default \"grid.png\")\n"
-    "  --save-settings FILE  write the settings in use to FILE as \"Save\" does; with no\n"
-    "                        --output nothing is rendered\n"
-    "  --dpi N               resolution for the number font (default 96)\n"
-    "  --quiet               no progress bar\n"
-    "  --help                show this text\n"
-    "\n"
-    "Exit codes: 0 written, 1 the image could not be made or written, 2 bad usage or a\n"
-    "settings file that cannot be read.\n";
+void SayError(const std::string& message) {
+    std::fprintf(stderr, "cellweave-render: %s\n", message.c_str());
+}
 
-struct Options {
-    std::optional<std::string> settingsPath;
-    std::optional<std::string> outputPath;
-    std::optional<std::string> saveSettingsPath;
-    int dpi = 96;
-    bool quiet = false;
-    bool help = false;
-};
+bool WantsImage(const CommandOptions& options) {
+    return options.OutputGiven || (!options.SaveSettingsPath && !options.ShowSettings);
+}
 
-// Returns the options, or a message for a usage error.
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::optional<std::string>& into) {
-            if (i + 1 >= argc) {
-                error = std::string(arg) + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "--settings") {
-            if (!value(options.settingsPath)) return std::nullopt;
-        } else if (arg == "--output") {
-            if (!value(options.outputPath)) return std::nullopt;
-        } else if (arg == "--save-settings") {
-            if (!value(options.saveSettingsPath)) return std::nullopt;
-        } else if (arg == "--dpi") {
-            std::optional<std::string> text;
-            if (!value(text)) return std::nullopt;
-            char* end = nullptr;
-            errno = 0;
-            const long dpi = std::strtol(text->c_str(), &end, 10);
-            if (text->empty() || *end != '\0' || errno != 0 || dpi < 1 || dpi > 10000) {
-                error = "--dpi takes a whole number from 1 to 10000, not \"" + *text + "\"";
-                return std::nullopt;
-            }
-            options.dpi = static_cast<int>(dpi);
-        } else {
-            error = "unknown argument \"" + std::string(arg) + "\"";
-            return std::nullopt;
-        }
+// "-", or a name for the same file, such as /dev/stdout or a terminal's device.
+bool ImageToStandardOutput(const CommandOptions& options) {
+    if (!WantsImage(options)) return false;
+    if (options.OutputPath == StandardOutputName) return true;
+    struct stat output {
+    }, standard{};
+    return stat(options.OutputPath.c_str(), &output) == 0 && fstat(STDOUT_FILENO, &standard) == 0 &&
+           output.st_dev == standard.st_dev && output.st_ino == standard.st_ino;
+}
+
+// Informational lines: on standard output, unless the image goes there; none when quiet.
+class Messages {
+  public:
+    explicit Messages(const CommandOptions& options)
+        : stream_(ImageToStandardOutput(options) ? stderr : stdout), quiet_(options.Quiet) {}
+    void Line(const std::string& text) const {
+        if (quiet_) return;
+        std::fprintf(stream_, "%s\n", text.c_str());
+        std::fflush(stream_);
     }
-    return options;
-}
+    std::FILE* Stream() const { return stream_; }
 
-bool EndsWithBmp(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& ch : tail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return tail == ".bmp";
-}
+  private:
+    std::FILE* stream_;
+    bool quiet_;
+};
 
 // A one-line bar on standard error, redrawn in place; only on a terminal and when not quiet.
 class ProgressLine {
@@ -134,13 +95,12 @@ class ProgressLine {
 
 class TerminalReporter : public RenderReporter {
   public:
-    explicit TerminalReporter(ProgressLine& progress) : progress_(progress) {}
-    void ShowSizeText(const std::string& text) override {
-        std::printf("%s\n", text.c_str()), std::fflush(stdout);
-    }
+    TerminalReporter(ProgressLine& progress, const Messages& messages)
+        : progress_(progress), messages_(messages) {}
+    void ShowSizeText(const std::string& text) override { messages_.Line(text); }
     void ShowError(const std::string& message) override {
         progress_.End();
-        std::fprintf(stderr, "cellweave-render: %s\n", message.c_str());
+        SayError(message);
     }
     void ShowProgress() override { progress_.Show("Rendering", 0); }
     void SetProgress(int value) override { progress_.Show("Rendering", value); }
@@ -153,6 +113,7 @@ class TerminalReporter : public RenderReporter {
 
   private:
     ProgressLine& progress_;
+    const Messages& messages_;
 };
 
 std::string AbsolutePath(const std::string& path) {
@@ -164,98 +125,155 @@ std::string AbsolutePath(const std::string& path) {
     return dir + path;
 }
 
+// What the output asks for that this run cannot give, found before any work is done.
+std::optional<std::string> RefusedOutput(const CommandOptions& options) {
+    if (!WantsImage(options)) return std::nullopt;
+    if (options.Format == ImageFormat::Svg || options.Format == ImageFormat::Pdf) {
+        return std::string(options.Format == ImageFormat::Svg ? "SVG" : "PDF") +
+               " output is not available in this build; use .png or .bmp";
+    }
+    if (ImageToStandardOutput(options) && isatty(STDOUT_FILENO)) {
+        return "will not write image data to a terminal; redirect standard output or use "
+               "-o FILE";
+    }
+    return std::nullopt;
+}
+
+Result<SettingsFile> LoadSettings(const CommandOptions& options) {
+    if (!options.SettingsPath) return MakeSettingsFile(DefaultSettings);
+    const std::string& path = *options.SettingsPath;
+    // Settings files are about a kilobyte; what is no settings file is refused after a megabyte.
+    const Result<std::string> bytes = ReadSettingsFileBytes(path, 1 << 20);
+    if (!bytes)
+        return Result<SettingsFile>::Failure("cannot read the settings file: " + bytes.Error());
+    if (const std::optional<SettingsLineFault> fault = FindFirstBadSettingsLine(*bytes)) {
+        return Result<SettingsFile>::Failure("\"" + path +
+                                             "\" is not a settings file: " + fault->Problem);
+    }
+    return ParseSettingsFile(*bytes);
+}
+
+std::shared_ptr<const FontHandle> NumberFont(const GridSettings& settings, int dpi) {
+    if (!settings.Numbering) return nullptr;
+    auto font = FontHandle::Create(settings.NumberFont.Face, settings.NumberFont.Size,
+                                   settings.NumberFont.Style, dpi);
+    if (font) return *font;
+    // As in the window: the grid is still drawn, its numbers in the default font.
+    SayError("That font is not present on the system (" + font.Error() + ")");
+    return nullptr;
+}
+
 // What can be known about the output before rendering is known before rendering: whether the
 // grid fits a BMP's size fields, and, by creating the fresh file, whether the folder takes it.
-Status OpenOutput(AtomicFileWriter& file, const std::string& path, const GridSettings& settings) {
+Status OpenOutput(AtomicFileWriter& file, const CommandOptions& options,
+                  const GridSettings& settings) {
     // Settings no grid can be drawn with are the renderer's to report.
-    if (EndsWithBmp(path) && settings.HexSide >= 1 && settings.HexesPerRow >= 1 &&
+    if (options.Format == ImageFormat::Bmp && settings.HexSide >= 1 && settings.HexesPerRow >= 1 &&
         settings.HexesPerColumn >= 1 && settings.LineThickness >= 1) {
         const HexGeometry geometry =
             ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
         if (const auto header = BuildBmpHeader(geometry.GridWidth, geometry.GridHeight); !header) {
-            return Status::Failure("Cannot write \"" + path + "\": " + header.Error());
+            return Status::Failure("Cannot write \"" + options.OutputPath +
+                                   "\": " + header.Error());
         }
     }
-    return file.Open(path);
+    if (options.OutputPath == StandardOutputName) return Status::Ok();
+    return file.Open(options.OutputPath);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    InstallTemporaryFileCleanup();
-    std::string usageError;
-    const std::optional<Options> parsed = ParseOptions(argc, argv, usageError);
-    if (!parsed) {
-        std::fprintf(stderr, "cellweave-render: %s\n\n%s", usageError.c_str(), Usage);
-        return ExitUsage;
+Status WriteImage(const CommandOptions& options, AtomicFileWriter& file, const RasterImage& image,
+                  const WriteProgress& saving) {
+    const bool bmp = options.Format == ImageFormat::Bmp;
+    if (options.OutputPath != StandardOutputName) {
+        return bmp ? WriteBmpFile(file, image, saving) : WritePngFile(file, image, saving);
     }
-    const Options& options = *parsed;
-    if (options.help) {
-        std::fputs(Usage, stdout);
-        return ExitWritten;
-    }
+    DescriptorSink sink(STDOUT_FILENO);
+    return bmp ? EncodeBmp(image, sink, saving) : EncodePng(image, sink, saving);
+}
 
-    SettingsFile file = MakeSettingsFile(DefaultSettings);
-    if (options.settingsPath) {
-        Result<SettingsFile> loaded = LoadSettingsFile(*options.settingsPath);
-        if (!loaded) {
-            std::fprintf(stderr, "cellweave-render: cannot read the settings file: %s\n",
-                         loaded.Error().c_str());
-            return ExitUsage;
-        }
-        file = *loaded;
-    }
-    const GridSettings settings = DeriveGridSettings(file);
-
-    if (options.saveSettingsPath) {
-        const Status saved = SaveSettingsFile(*options.saveSettingsPath, file);
-        if (!saved) {
-            std::fprintf(stderr, "cellweave-render: %s\n", saved.Error().c_str());
-            return ExitFailed;
-        }
-        std::printf("Settings saved to %s\n", AbsolutePath(*options.saveSettingsPath).c_str());
-        if (!options.outputPath) return ExitWritten;
-    }
-
-    const std::string output = options.outputPath.value_or("grid.png");
+int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
+                   const Messages& messages) {
     AtomicFileWriter outputFile;
-    if (Status opened = OpenOutput(outputFile, output, settings); !opened) {
-        std::fprintf(stderr, "cellweave-render: %s\n", opened.Error().c_str());
+    if (Status opened = OpenOutput(outputFile, options, settings); !opened) {
+        SayError(opened.Error());
         return ExitFailed;
     }
-
-    std::shared_ptr<const FontHandle> numberFont;
-    if (settings.Numbering) {
-        auto font = FontHandle::Create(settings.NumberFont.Face, settings.NumberFont.Size,
-                                       settings.NumberFont.Style, options.dpi);
-        if (font) {
-            numberFont = *font;
-        } else {
-            // As in the window: the grid is still drawn, its numbers in the default font.
-            std::fprintf(stderr, "cellweave-render: That font is not present on the system (%s)\n",
-                         font.Error().c_str());
-        }
-    }
-
-    ProgressLine progress(!options.quiet && isatty(STDERR_FILENO));
-    TerminalReporter reporter(progress);
+    const std::shared_ptr<const FontHandle> numberFont = NumberFont(settings, options.Dpi);
+    ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
+    TerminalReporter reporter(progress, messages);
     HexGridRenderer renderer(reporter);
     if (renderer.CreateHexGrid(settings, numberFont, settings.HexesPerColumn,
                                settings.HexesPerRow) != 1)
         return ExitFailed;
 
     const WriteProgress saving = [&progress](int percent) { progress.Show("Saving", percent); };
-    const Status written = EndsWithBmp(output)
-                               ? WriteBmpFile(outputFile, *renderer.GridImage(), saving)
-                               : WritePngFile(outputFile, *renderer.GridImage(), saving);
+    const Status written = WriteImage(options, outputFile, *renderer.GridImage(), saving);
     progress.End();
     if (!written) {
-        std::fprintf(stderr, "cellweave-render: %s\n", written.Error().c_str());
+        SayError(written.Error());
         return ExitFailed;
     }
-    if (!outputFile.Warning().empty()) {
-        std::fprintf(stderr, "cellweave-render: warning: %s\n", outputFile.Warning().c_str());
-    }
-    std::printf("Image file saved as: %s\n", AbsolutePath(output).c_str());
+    if (!outputFile.Warning().empty()) SayError("warning: " + outputFile.Warning());
+    messages.Line(options.OutputPath == StandardOutputName
+                      ? "Image written to standard output"
+                      : "Image file saved as: " + AbsolutePath(options.OutputPath));
     return ExitWritten;
+}
+
+int Run(const CommandOptions& options) {
+    if (const std::optional<std::string> refused = RefusedOutput(options)) {
+        SayError(*refused);
+        return ExitUsage;
+    }
+    Result<SettingsFile> file = LoadSettings(options);
+    if (!file) {
+        SayError(file.Error());
+        return ExitUsage;
+    }
+    ApplyOverrides(options.Overrides, *file);
+    const GridSettings settings = DeriveGridSettings(*file);
+    const Messages messages(options);
+
+    if (options.SaveSettingsPath) {
+        const Status saved = SaveSettingsFile(*options.SaveSettingsPath, *file);
+        if (!saved) {
+            SayError(saved.Error());
+            return ExitFailed;
+        }
+        messages.Line("Settings saved to " + AbsolutePath(*options.SaveSettingsPath));
+    }
+    if (options.ShowSettings) {
+        // Asked for, so not an informational line that --quiet silences.
+        std::fputs(FormatSettingsInForce(settings).c_str(), messages.Stream());
+        std::fflush(messages.Stream());
+    }
+    if (!WantsImage(options)) return ExitWritten;
+    return RenderAndWrite(options, settings, messages);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A fault is reported on standard error (no window to show it in) and ends the run with 1;
+    // a signal that ends the run first removes the fresh output file.
+    InstallFatalFaultHandler("");
+    InstallTemporaryFileCleanup();
+    // A reader of standard output that goes away is then a failed write with its reason, not a
+    // silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    const Result<CommandOptions> options = ParseCommandLine(argc, argv);
+    if (!options) {
+        SayError(options.Error());
+        std::fputs("Try 'cellweave-render --help'.\n", stderr);
+        return ExitUsage;
+    }
+    if (options->Help) {
+        std::fputs(UsageText(), stdout);
+        return ExitWritten;
+    }
+    if (options->Version) {
+        std::printf("%s\n", VersionLine().c_str());
+        return ExitWritten;
+    }
+    return Run(*options);
 }

@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "common/Numbers.h"
+#include "settings/SettingsLines_p.h"
 #include "settings/Windows1252.h"
 
 #include <vector>
@@ -24,8 +25,9 @@ std::string TextLine(std::string_view utf8) {
     return bytes;
 }
 
-// Splits at CR, LF or CR LF into exactly 38 lines, padding with empty ones.
-std::vector<std::string_view> SplitLines(std::string_view bytes) {
+} // namespace
+
+std::vector<std::string_view> SplitSettingsLines(std::string_view bytes) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     std::size_t at = 0;
@@ -43,11 +45,8 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
     if (lines.size() < SettingsFileLines && start < bytes.size()) {
         lines.push_back(bytes.substr(start));
     }
-    lines.resize(SettingsFileLines);
     return lines;
 }
-
-} // namespace
 
 SettingsFile MakeSettingsFile(const GridSettings& settings) {
     SettingsFile file;
@@ -167,7 +166,8 @@ std::string FormatSettingsFile(const SettingsFile& file) {
 }
 
 SettingsFile ParseSettingsFile(std::string_view bytes) {
-    const std::vector<std::string_view> lines = SplitLines(bytes);
+    std::vector<std::string_view> lines = SplitSettingsLines(bytes);
+    lines.resize(SettingsFileLines);
     // Numbered as the lines of the file, from 1.
     const auto number = [&](int line) { return ParseNumber(lines[line - 1]); };
     const auto flag = [&](int line) { return number(line) != 0; };

@@ -93,6 +93,12 @@ Result<std::string> DefaultSettingsPath();
 // and the reason names the path and the system's cause.
 Status SaveSettingsFile(const std::string& path, const SettingsFile& file);
 
+// The bytes loading reads: the whole file, or as far as its 38 lines reach, and no more than
+// maxBytes, since a file without line ends such as a device that never ends would otherwise be
+// read until memory runs out. Fails with the path and the system's cause when the file cannot be
+// opened or read.
+Result<std::string> ReadSettingsFileBytes(const std::string& path, std::size_t maxBytes = SIZE_MAX);
+
 // Fails with the path and the system's cause when the file cannot be opened or read.
 Result<SettingsFile> LoadSettingsFile(const std::string& path);
 

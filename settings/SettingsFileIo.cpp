@@ -3,6 +3,7 @@
 #include "files/AtomicFileWriter.h"
 #include "files/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -62,32 +63,36 @@ Status SaveSettingsFile(const std::string& path, const SettingsFile& file) {
     return writer.Commit();
 }
 
-Result<SettingsFile> LoadSettingsFile(const std::string& path) {
+Result<std::string> ReadSettingsFileBytes(const std::string& path, std::size_t maxBytes) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<SettingsFile>::Failure(FileFailureText("open", path, errno));
+    if (fd < 0) return Result<std::string>::Failure(FileFailureText("open", path, errno));
 
     std::string bytes;
     int lineEndBytes = 0;
     char chunk[16384];
-    while (lineEndBytes < LineEndBytesForAllLines) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+    while (lineEndBytes < LineEndBytesForAllLines && bytes.size() < maxBytes) {
+        const ssize_t got = read(fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()));
         if (got < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
             close(fd);
-            return Result<SettingsFile>::Failure(FileFailureText("read", path, error));
+            return Result<std::string>::Failure(FileFailureText("read", path, error));
         }
         if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
         for (ssize_t i = 0; i < got; ++i) lineEndBytes += chunk[i] == '\r' || chunk[i] == '\n';
-        if (bytes.size() > MaxSettingsBytes) {
-            if (CompleteLines(bytes) >= SettingsFileLines) break;
-            close(fd);
-            return NotASettingsFile(path);
-        }
     }
     close(fd);
-    return ParseSettingsFile(bytes);
+    return bytes;
+}
+
+Result<SettingsFile> LoadSettingsFile(const std::string& path) {
+    const Result<std::string> bytes = ReadSettingsFileBytes(path, MaxSettingsBytes + 1);
+    if (!bytes) return Result<SettingsFile>::Failure(bytes.Error());
+    if (bytes->size() > MaxSettingsBytes && CompleteLines(*bytes) < SettingsFileLines) {
+        return NotASettingsFile(path);
+    }
+    return ParseSettingsFile(*bytes);
 }
 
 } // namespace cellweave

@@ -1,3 +1,4 @@
+#include "cli/SettingOverrides.h"
 #include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -33,26 +35,52 @@ std::string ReadAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the built command in a folder of its own, with standard output and error in files.
-CommandRun RunCommand(const fs::path& folder, std::vector<std::string> args) {
+enum class StandardOutput { File, Pipe, ClosedPipe, Terminal };
+
+// Runs the built command in a folder of its own, with standard error in a file and standard
+// output in a file, a pipe (one read to its end, or one whose reader is gone before the start) or
+// a terminal of its own.
+CommandRun RunCommand(const fs::path& folder, std::vector<std::string> args,
+                      StandardOutput stdoutTo = StandardOutput::File) {
     const fs::path out = folder / ".stdout", err = folder / ".stderr";
+    int ends[2] = {-1, -1};
+    if (stdoutTo == StandardOutput::Terminal) {
+        ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+        if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) return {};
+        ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
+    } else if (stdoutTo != StandardOutput::File && pipe(ends) != 0) {
+        return {};
+    }
+    if (stdoutTo == StandardOutput::ClosedPipe) close(ends[0]);
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) _exit(120);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int o = stdoutTo == StandardOutput::File
+                          ? open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                          : ends[1];
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(o, 1), dup2(e, 2);
+        if (ends[0] >= 0) close(ends[0]);
         std::vector<char*> argv{const_cast<char*>(CELLWEAVE_RENDER_COMMAND)};
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(121);
     }
+    CommandRun run;
+    if (stdoutTo != StandardOutput::File) {
+        close(ends[1]);
+        char chunk[65536];
+        if (stdoutTo == StandardOutput::Pipe) {
+            for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) run.out.append(chunk, n);
+            close(ends[0]);
+        }
+    }
     int status = 0;
     waitpid(child, &status, 0);
-    CommandRun run;
+    if (stdoutTo == StandardOutput::Terminal) close(ends[0]);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadAll(out);
+    if (stdoutTo == StandardOutput::File) run.out = ReadAll(out);
     run.err = ReadAll(err);
     fs::remove(out), fs::remove(err);
     return run;
@@ -80,6 +108,16 @@ class RenderCommand : public ::testing::Test {
         huge.HexesPerRow = huge.HexesPerColumn = 1000;
         WriteSettings("huge.dat", huge);
         fs::create_directory(folder_ / "taken");
+    }
+
+    // Points up, 3 x 2 hexes, the rest as the defaults.
+    GridSettings WriteSmallPointyGrid(const std::string& name) {
+        GridSettings settings;
+        settings.Orientation = Orientation::Horizontal;
+        settings.HexesPerRow = 3;
+        settings.HexesPerColumn = 2;
+        WriteSettings(name, settings);
+        return settings;
     }
     // The files the command left, apart from its captured output.
     std::vector<std::string> Files() const {
@@ -122,11 +160,7 @@ TEST_F(RenderCommand, DefaultsRenderToGridPng) {
 }
 
 TEST_F(RenderCommand, SettingsFileToBmp) {
-    GridSettings settings;
-    settings.Orientation = Orientation::Horizontal;
-    settings.HexesPerRow = 3;
-    settings.HexesPerColumn = 2;
-    WriteSettings("mine.dat", settings);
+    WriteSmallPointyGrid("mine.dat");
     const CommandRun run =
         RunCommand(folder_, {"--settings", "mine.dat", "--output", "out.BMP", "--quiet"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -150,7 +184,11 @@ TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
         {{"--settings", "huge.dat"}, 1, "Image is too large!"},
         {{"--output", "taken"}, 1, "taken"},
         {{"--output", "no/such/folder/grid.png"}, 1, "no/such/folder"},
-        {{"--bogus"}, 2, "unknown argument \"--bogus\""},
+        {{"--bogus"}, 2, "unknown option \"--bogus\""},
+        {{"--output", "grid.jpg"}, 2, "\".jpg\""},
+        {{"--output", "grid.svg"}, 2, "SVG output is not available in this build"},
+        {{"--format", "pdf"}, 2, "PDF output is not available in this build"},
+        {{"--side", "700"}, 2, "--side takes a whole number from 5 to 600, not \"700\""},
         {{"--dpi", "0"}, 2, "--dpi"},
         {{"--settings"}, 2, "--settings needs a value"},
     };
@@ -243,8 +281,9 @@ TEST_F(RenderCommand, SignalsWhileRenderingEndWithTheShellsCodeAndLeaveNoFile) {
             if (chdir(folder_.c_str()) != 0) _exit(120);
             const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
+            // Not quiet: the size line tells the test that rendering has begun.
             execl(CELLWEAVE_RENDER_COMMAND, CELLWEAVE_RENDER_COMMAND, "--settings", "slow.dat",
-                  "--quiet", static_cast<char*>(nullptr));
+                  static_cast<char*>(nullptr));
             _exit(121);
         }
         // The size is printed once the output is open and just before rendering begins.
@@ -260,6 +299,129 @@ TEST_F(RenderCommand, SignalsWhileRenderingEndWithTheShellsCodeAndLeaveNoFile) {
         fs::remove(folder_ / ".stdout");
         EXPECT_EQ(Files(), std::vector<std::string>{"slow.dat"});
     }
+}
+
+TEST_F(RenderCommand, VersionIsOneLineFromTheProject) {
+    for (const char* option : {"--version", "-V"}) {
+        const CommandRun run = RunCommand(folder_, {option});
+        EXPECT_EQ(run.exitCode, 0) << option;
+        EXPECT_EQ(run.out, "cellweave-render " CELLWEAVE_VERSION "\n") << option;
+        EXPECT_EQ(run.err, "") << option;
+    }
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(RenderCommand, UsageErrorIsOneLineAndAPointerToHelp) {
+    const CommandRun run = RunCommand(folder_, {"--columns", "3", "--colums", "4"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "cellweave-render: unknown option \"--colums\"\n"
+                       "Try 'cellweave-render --help'.\n");
+}
+
+TEST_F(RenderCommand, ImageToStandardOutputAndMessagesToStandardError) {
+    const struct {
+        std::vector<std::string> args;
+        const char* magic;
+        bool quiet;
+    } cases[] = {
+        {{"-o", "-", "--columns", "3", "--rows=2"}, "\x89PNG\r\n\x1a\n", false},
+        {{"--output=-", "--format", "bmp", "--columns", "3", "--rows", "2"}, "BM", false},
+        {{"-qo-", "--columns", "3", "--rows", "2"}, "\x89PNG\r\n\x1a\n", true},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = RunCommand(folder_, c.args, StandardOutput::Pipe);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_GT(run.out.size(), 54u);
+        EXPECT_EQ(run.out.substr(0, std::strlen(c.magic)), c.magic);
+        // Flat, side 44, 3 x 2: W = 66 x 3 + 22 + 1, H = 76 x 2 + 38 + 1.
+        if (run.out[0] == 'B') {
+            EXPECT_EQ(LittleEndian32(run.out, 18), 221u);
+            EXPECT_EQ(LittleEndian32(run.out, 22), 191u);
+            EXPECT_EQ(run.out.size(), 54u + 221u * 191u * 4u);
+        } else {
+            EXPECT_EQ(run.out.substr(12, 4), "IHDR");
+            EXPECT_EQ(BigEndian32(run.out, 16), 221u);
+            EXPECT_EQ(BigEndian32(run.out, 20), 191u);
+            EXPECT_EQ(run.out.substr(run.out.size() - 8, 4), "IEND"); // complete
+        }
+        if (c.quiet) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.err, "Image size = 221 x 191 pixels, approx. 0.2 meg. @ 32 bpp\n"
+                               "Image written to standard output\n");
+        }
+    }
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(RenderCommand, StandardOutputThatCannotTakeTheImage) {
+    const CommandRun gone = RunCommand(folder_, {"-q", "-o", "-"}, StandardOutput::ClosedPipe);
+    EXPECT_EQ(gone.exitCode, 1);
+    EXPECT_EQ(gone.err,
+              "cellweave-render: Cannot write the image to standard output: Broken pipe\n");
+
+    const CommandRun terminal = RunCommand(folder_, {"-o", "-"}, StandardOutput::Terminal);
+    EXPECT_EQ(terminal.exitCode, 2);
+    EXPECT_NE(terminal.err.find("will not write image data to a terminal"), std::string::npos)
+        << terminal.err;
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(RenderCommand, FileThatIsNotASettingsFileIsRefusedByItsFirstBadLine) {
+    std::ofstream(folder_ / "passwd") << "root:x:0:0:root:/root:/bin/bash\n"
+                                         "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n";
+    // Devices as /dev/zero and /dev/null are, made here: one never ends, the other is empty.
+    const bool devices = mknod((folder_ / "zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0 &&
+                         mknod((folder_ / "null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    const struct {
+        const char* file;
+        const char* err;
+    } cases[] = {
+        {"passwd", "cellweave-render: \"passwd\" is not a settings file: line 1 should hold the "
+                   "orientation (1 or 2), not \"root:x:0:0:root:/root:/bin/bash\"\n"},
+        {"zero", "cellweave-render: \"zero\" is not a settings file: line 1 should hold the "
+                 "orientation (1 or 2), not "
+                 "\"????????????????????????????????????????...\"\n"},
+        {"null", "cellweave-render: \"null\" is not a settings file: line 1 is missing (a "
+                 "settings file has 38 lines)\n"},
+    };
+    for (const auto& c : cases) {
+        if (!devices && std::string(c.file) != "passwd") continue;
+        const CommandRun run = RunCommand(folder_, {"--settings", c.file, "-o", "out.png"});
+        EXPECT_EQ(run.exitCode, 2) << c.file;
+        EXPECT_EQ(run.out, "") << c.file;
+        EXPECT_EQ(run.err, c.err) << c.file;
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "out.png"));
+    if (!devices) GTEST_SKIP() << "mknod is not allowed here; only the password file was tried";
+}
+
+TEST_F(RenderCommand, OptionsBeatTheSettingsFile) {
+    GridSettings settings = WriteSmallPointyGrid("mine.dat");
+    const CommandRun run =
+        RunCommand(folder_, {"-s", "mine.dat", "--columns", "5", "--orientation", "flat", "-o",
+                             "out.png", "--show-settings", "--save-settings", "copy.dat"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Flat, 5 from the option x 2 from the file: W = 66 x 5 + 22 + 1, H = 76 x 2 + 38 + 1.
+    const std::string png = ReadAll(folder_ / "out.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(BigEndian32(png, 16), 353u);
+    EXPECT_EQ(BigEndian32(png, 20), 191u);
+    for (const char* line : {"orientation = flat\n", "columns = 5\n", "rows = 2\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    settings.Orientation = Orientation::Vertical;
+    settings.HexesPerRow = 5;
+    EXPECT_EQ(ReadAll(folder_ / "copy.dat"), FormatSettingsFile(MakeSettingsFile(settings)));
+}
+
+TEST_F(RenderCommand, ShowSettingsAloneRendersNothingAndIsNotSilencedByQuiet) {
+    const CommandRun run = RunCommand(folder_, {"--show-settings", "-q", "--gap", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    GridSettings settings;
+    settings.NumberingGap = 3;
+    EXPECT_EQ(run.out, FormatSettingsInForce(settings));
+    EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(RenderCommand, HelpPrintsUsage) {

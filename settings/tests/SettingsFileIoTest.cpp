@@ -200,6 +200,29 @@ TEST(SettingsFileIo, LoadingStopsEarlyOnWhatCannotBeASettingsFile) {
     }
 }
 
+TEST(SettingsFileIo, ReadingStopsAtTheLinesOrTheLimitWhicheverComesFirst) {
+    ScratchFolder folder;
+    const std::string endless = folder.File("endless.dat");
+    WriteBytes(endless, std::string(3 << 20, '7')); // no line end at all
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, DefaultFileBytes + "past the lines");
+    const struct {
+        std::string path;
+        std::size_t limit;
+        std::size_t expectedSize;
+    } cases[] = {
+        {endless, 100000, 100000},
+        {endless, SIZE_MAX, 3u << 20},
+        {path, 100000, DefaultFileBytes.size() + 14}, // one read takes it all
+        {path, 10, 10},
+    };
+    for (const auto& c : cases) {
+        const Result<std::string> bytes = ReadSettingsFileBytes(c.path, c.limit);
+        ASSERT_TRUE(bytes) << bytes.Error();
+        EXPECT_EQ(bytes->size(), c.expectedSize) << c.path << " " << c.limit;
+    }
+}
+
 TEST(SettingsFileIo, DefaultPathIsTheCurrentFolderAndTheFileName) {
     ScratchFolder folder;
     const std::filesystem::path previous = std::filesystem::current_path();

@@ -1,4 +1,5 @@
 #include "settings/SettingsFile.h"
+#include "render/tests/SampleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,33 +10,6 @@
 
 namespace cellweave {
 namespace {
-
-// Every setting away from its default, with colours of all kinds: opaque, Transparent and one
-// half-transparent as only a file can give.
-GridSettings CustomSettings() {
-    GridSettings s;
-    s.Orientation = Orientation::Horizontal;
-    s.HexSide = 120;
-    s.HexesPerRow = 33;
-    s.HexesPerColumn = 7;
-    s.AntiAlias = false;
-    s.IndentFirst = true;
-    s.CenterMarkers = true;
-    s.MarkerStyle = MarkerStyle::Crosshairs;
-    s.Sideless = true;
-    s.StubSize = 15;
-    s.LineThickness = 3;
-    s.Numbering = true;
-    s.NumberingScheme = NumberingScheme::RowsLeftLetters;
-    s.NumbersAtBottom = true;
-    s.FirstRow = "A";
-    s.FirstColumn = "05";
-    s.NumberingGap = 2;
-    s.Colors = {MakeColour(255, 255, 255), MakeColour(0, 0, 255), MakeColour(18, 52, 86),
-                Transparent, MakeColour(200, 100, 50, 128)};
-    s.NumberFont = {"Liberation Sans Narrow", 11, Bold | Italic};
-    return s;
-}
 
 const std::string CustomFileBytes = "2\r\n"   // 1 Orientation: Horizontal
                                     "0\r\n"   // 2 VerticalOption

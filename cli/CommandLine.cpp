@@ -1,0 +1,355 @@
+#include "cli/CommandLine.h"
+
+#include "cli/OptionValues.h"
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <getopt.h>
+#include <string_view>
+#include <vector>
+
+namespace cellweave {
+namespace {
+
+// The state while the arguments are read: --format is settled against the output's name only
+// once every option is in.
+struct Parsing {
+    CommandOptions Options;
+    std::optional<ImageFormat> FormatAsked;
+};
+
+using Problem = std::optional<std::string>;
+using Handler = Problem (*)(Parsing&, const std::string& name, const char* value);
+
+struct OptionSpec {
+    const char* Name;
+    int HasArgument;
+    char Short; // 0 for none
+    Handler Handle;
+};
+
+template <class T> Problem Take(std::optional<T>& into, Result<T> value) {
+    if (!value) return value.Error();
+    into = *value;
+    return std::nullopt;
+}
+
+template <class T> Problem Set(std::optional<T>& into, T value) {
+    into = value;
+    return std::nullopt;
+}
+
+Problem TakeName(std::optional<std::string>& into, const std::string& name, const char* value) {
+    if (*value == '\0') return name + " needs a file name";
+    into = value;
+    return std::nullopt;
+}
+
+// The handlers of the table below, one per kind of option.
+
+template <bool CommandOptions::*Field>
+Problem SetOption(Parsing& p, const std::string&, const char*) {
+    p.Options.*Field = true;
+    return std::nullopt;
+}
+
+template <std::optional<std::string> CommandOptions::*Field>
+Problem TakeFileName(Parsing& p, const std::string& name, const char* value) {
+    return TakeName(p.Options.*Field, name, value);
+}
+
+Problem TakeOutput(Parsing& p, const std::string& name, const char* value) {
+    if (*value == '\0') return name + " needs a file name";
+    p.Options.OutputPath = value, p.Options.OutputGiven = true;
+    return std::nullopt;
+}
+
+Problem TakeFormat(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.FormatAsked, ParseImageFormat(name, value));
+}
+
+Problem TakeDpi(Parsing& p, const std::string& name, const char* value) {
+    const Result<std::int32_t> dpi = ParseWholeNumber(name, value, 1, 10000);
+    if (!dpi) return dpi.Error();
+    p.Options.Dpi = *dpi;
+    return std::nullopt;
+}
+
+template <std::optional<bool> SettingOverrides::*Field, bool Value>
+Problem SetSetting(Parsing& p, const std::string&, const char*) {
+    return Set(p.Options.Overrides.*Field, Value);
+}
+
+template <std::optional<std::int32_t> SettingOverrides::*Field, std::int64_t Low, std::int64_t High>
+Problem TakeNumber(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.Options.Overrides.*Field, ParseWholeNumber(name, value, Low, High));
+}
+
+template <std::optional<std::string> SettingOverrides::*Field>
+Problem TakeFirstNumber(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.Options.Overrides.*Field, ParseFirstNumberText(name, value));
+}
+
+template <ColorIndex Index>
+Problem TakeColour(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.Options.Overrides.Colors[static_cast<int>(Index)], ParseColour(name, value));
+}
+
+Problem TakeOrientation(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.Options.Overrides.Orientation, ParseOrientation(name, value));
+}
+
+Problem TakeSideless(Parsing& p, const std::string& name, const char* value) {
+    SettingOverrides& o = p.Options.Overrides;
+    if (IsOff(value)) return Set(o.Sideless, false);
+    o.Sideless = true;
+    return Take(o.StubSize, ParseWholeNumber(name, value, 5, 20));
+}
+
+Problem TakeMarkers(Parsing& p, const std::string& name, const char* value) {
+    SettingOverrides& o = p.Options.Overrides;
+    if (IsOff(value)) return Set(o.CenterMarkers, false);
+    o.CenterMarkers = true;
+    return Take(o.MarkerStyle, ParseMarkerStyle(name, value));
+}
+
+Problem TakeNumbering(Parsing& p, const std::string& name, const char* value) {
+    const Result<int> scheme = ParseNumberingChoice(name, value);
+    if (!scheme) return scheme.Error();
+    SettingOverrides& o = p.Options.Overrides;
+    o.Numbering = *scheme != 0;
+    if (*scheme != 0) o.NumberingScheme = static_cast<NumberingScheme>(*scheme);
+    return std::nullopt;
+}
+
+Problem TakeFont(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.Options.Overrides.NumberFont, ParseFontSpec(name, value));
+}
+
+using C = CommandOptions;
+using S = SettingOverrides;
+constexpr int Value = required_argument;
+constexpr int Alone = no_argument;
+
+// Every option once: getopt_long's tables and what each option does come from here. An option
+// without a short form has the id 256 + its index, past every character, as getopt_long needs.
+const OptionSpec Specs[] = {
+    {"settings", Value, 's', TakeFileName<&C::SettingsPath>},
+    {"output", Value, 'o', TakeOutput},
+    {"format", Value, 0, TakeFormat},
+    {"save-settings", Value, 0, TakeFileName<&C::SaveSettingsPath>},
+    {"show-settings", Alone, 0, SetOption<&C::ShowSettings>},
+    {"dpi", Value, 0, TakeDpi},
+    {"quiet", Alone, 'q', SetOption<&C::Quiet>},
+    {"help", Alone, 'h', SetOption<&C::Help>},
+    {"version", Alone, 'V', SetOption<&C::Version>},
+    {"orientation", Value, 0, TakeOrientation},
+    {"side", Value, 0, TakeNumber<&S::HexSide, 5, 600>},
+    {"columns", Value, 0, TakeNumber<&S::HexesPerRow, 1, 1000>},
+    {"rows", Value, 0, TakeNumber<&S::HexesPerColumn, 1, 1000>},
+    {"thickness", Value, 0, TakeNumber<&S::LineThickness, 1, 9>},
+    {"smooth", Alone, 0, SetSetting<&S::AntiAlias, true>},
+    {"no-smooth", Alone, 0, SetSetting<&S::AntiAlias, false>},
+    {"indent", Alone, 0, SetSetting<&S::IndentFirst, true>},
+    {"no-indent", Alone, 0, SetSetting<&S::IndentFirst, false>},
+    {"sideless", Value, 0, TakeSideless},
+    {"no-sideless", Alone, 0, SetSetting<&S::Sideless, false>},
+    {"markers", Value, 0, TakeMarkers},
+    {"no-markers", Alone, 0, SetSetting<&S::CenterMarkers, false>},
+    {"numbering", Value, 0, TakeNumbering},
+    {"no-numbering", Alone, 0, SetSetting<&S::Numbering, false>},
+    {"numbers-at-bottom", Alone, 0, SetSetting<&S::NumbersAtBottom, true>},
+    {"no-numbers-at-bottom", Alone, 0, SetSetting<&S::NumbersAtBottom, false>},
+    {"first-row", Value, 0, TakeFirstNumber<&S::FirstRow>},
+    {"first-column", Value, 0, TakeFirstNumber<&S::FirstColumn>},
+    {"gap", Value, 0, TakeNumber<&S::NumberingGap, 0, INT32_MAX>},
+    {"font", Value, 0, TakeFont},
+    {"line-colour", Value, 0, TakeColour<ColorIndex::Line>},
+    {"background-colour", Value, 0, TakeColour<ColorIndex::Background>},
+    {"number-colour", Value, 0, TakeColour<ColorIndex::Number>},
+    {"marker-colour", Value, 0, TakeColour<ColorIndex::Marker>},
+    {"number-background-colour", Value, 0, TakeColour<ColorIndex::NumberBack>},
+};
+constexpr int FirstLongOnlyId = 256;
+
+// ':' first: getopt_long then tells a missing value from an unknown option.
+std::string ShortOptions() {
+    std::string options = ":";
+    for (const OptionSpec& spec : Specs) {
+        if (spec.Short == 0) continue;
+        options += spec.Short;
+        if (spec.HasArgument == Value) options += ':';
+    }
+    return options;
+}
+
+int IdOf(const OptionSpec& spec) {
+    return spec.Short != 0 ? spec.Short : FirstLongOnlyId + static_cast<int>(&spec - Specs);
+}
+
+std::vector<option> LongOptions() {
+    std::vector<option> options;
+    for (const OptionSpec& spec : Specs)
+        options.push_back({spec.Name, spec.HasArgument, nullptr, IdOf(spec)});
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+}
+
+const OptionSpec* FindSpec(int id) {
+    for (const OptionSpec& spec : Specs)
+        if (IdOf(spec) == id) return &spec;
+    return nullptr;
+}
+
+// getopt_long says only "unknown" for a prefix of several names; the user is told which.
+std::string UnknownOption(std::string typed) {
+    typed = typed.substr(0, typed.find('='));
+    if (typed.rfind("--", 0) != 0 || typed.size() == 2) return "unknown option \"" + typed + "\"";
+    std::string candidates;
+    for (const OptionSpec& spec : Specs) {
+        if (std::string_view(spec.Name).rfind(typed.substr(2), 0) != 0) continue;
+        candidates += (candidates.empty() ? "--" : ", --") + std::string(spec.Name);
+    }
+    if (candidates.empty()) return "unknown option \"" + typed + "\"";
+    return "ambiguous option \"" + typed + "\": could be " + candidates;
+}
+
+// What getopt_long refused: the word it stopped at is the last one it took.
+std::string RefusedOption(int result, char* const argv[]) {
+    const std::string typed = argv[optind - 1];
+    const OptionSpec* spec = optopt != 0 ? FindSpec(optopt) : nullptr;
+    const bool typedLong = typed.rfind("--", 0) == 0;
+    const std::string name = spec == nullptr ? ""
+                             : typedLong     ? "--" + std::string(spec->Name)
+                                             : "-" + std::string(1, static_cast<char>(optopt));
+    if (result == ':' && spec != nullptr) return name + " needs a value";
+    if (spec != nullptr && typedLong) return name + " takes no value";
+    if (optopt != 0 && !typedLong)
+        return "unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\"";
+    return UnknownOption(typed);
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The format follows the output's name; a name without an extension, standard output included,
+// takes --format or PNG, and so does the default name.
+Problem SettleFormat(Parsing& p) {
+    CommandOptions& o = p.Options;
+    if (!o.OutputGiven)
+        o.OutputPath = std::string("grid.") + FormatName(p.FormatAsked.value_or(ImageFormat::Png));
+    const std::string extension =
+        o.OutputPath == StandardOutputName
+            ? ""
+            : LowerCase(std::filesystem::path(o.OutputPath).filename().extension().string());
+    if (extension.empty()) {
+        o.Format = p.FormatAsked.value_or(ImageFormat::Png);
+        return std::nullopt;
+    }
+    const std::optional<ImageFormat> named = ImageFormatOfExtension(extension.substr(1));
+    if (!named) {
+        return "unknown image extension \"" + extension + "\" in \"" + o.OutputPath +
+               "\" (use .png, .bmp, .svg or .pdf)";
+    }
+    if (p.FormatAsked && *p.FormatAsked != *named) {
+        return std::string("--format ") + FormatName(*p.FormatAsked) +
+               " does not match the output name \"" + o.OutputPath + "\"";
+    }
+    o.Format = *named;
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
+    static const std::vector<option> longOptions = LongOptions();
+    static const std::string shortOptions = ShortOptions();
+    Parsing parsing;
+    optind = 0; // 0, not 1: glibc then starts afresh, as a second parse in one process needs
+    opterr = 0;
+    for (int id;
+         (id = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
+        const OptionSpec* spec = id == '?' || id == ':' ? nullptr : FindSpec(id);
+        if (spec == nullptr) return Result<CommandOptions>::Failure(RefusedOption(id, argv));
+        const Problem problem = spec->Handle(parsing, "--" + std::string(spec->Name), optarg);
+        if (problem) return Result<CommandOptions>::Failure(*problem);
+    }
+    if (optind < argc) {
+        return Result<CommandOptions>::Failure("unexpected argument \"" +
+                                               std::string(argv[optind]) + "\"");
+    }
+    if (const Problem problem = SettleFormat(parsing))
+        return Result<CommandOptions>::Failure(*problem);
+    return parsing.Options;
+}
+
+std::vector<std::string> LongOptionNames() {
+    std::vector<std::string> names;
+    for (const OptionSpec& spec : Specs) names.push_back(spec.Name);
+    return names;
+}
+
+std::string VersionLine() {
+    return std::string("cellweave-render ") + CELLWEAVE_VERSION;
+}
+
+const char* UsageText() {
+    return R"(Usage: cellweave-render [OPTION]...
+Renders a hex grid without any window. A setting given here beats the settings file, which beats
+the defaults.
+
+  -s, --settings FILE    start from the settings FILE holds (a settings file as the window's
+                         "Save" writes it); without it, from the defaults
+  -o, --output FILE      the image to write (default "grid.png"); its name ends in .png or .bmp,
+                         or "-" writes it to standard output
+      --format png|bmp   the image format for "-o -" or a name without an extension
+                         (default png); svg and pdf are not available in this build
+      --save-settings FILE  write the settings in force to FILE as "Save" does
+      --show-settings    print the settings in force as "name = value" lines
+                         (with either of these, an image is made only when -o is given)
+      --dpi N            resolution for the number font, 1 to 10000 (default 96)
+  -q, --quiet            no progress bar and no messages but errors
+  -h, --help             show this text
+  -V, --version          show the program's name and version
+
+Settings:
+      --orientation flat|pointy   flat sides up (default) or points up
+      --side N           length of a hex side in pixels, 5 to 600 (default 44)
+      --columns N        hexes in a row, 1 to 1000 (default 10)
+      --rows N           hexes in a column, 1 to 1000 (default 10)
+      --thickness N      line thickness in pixels, 1 to 9 (default 1)
+      --smooth, --no-smooth       smooth the slanted lines (default on)
+      --indent, --no-indent       indent the first column or row (default off)
+      --sideless N|off   only stubs of N percent of each side, N from 5 to 20 (default off)
+      --no-sideless      whole sides
+      --markers dots|crosshairs|off  centre markers (default off)
+      --no-markers       no centre markers
+      --numbering SCHEME|off  numbers in the hexes (default columns-digits), SCHEME one of
+                           1 columns-digits    0101, 0201, 0301: columns on left
+                           2 rows-digits       0101, 0102, 0103: rows on left
+                           3 columns-letters   AA01, AB01, AC01: columns on left
+                           4 rows-letters      AA01, AA02, AA03: rows on left
+                           5 column-row        1,1 2,1 3,1
+                           6 row-column        1,1 1,2 1,3
+                         by number or name; 0 or off for no numbers
+      --no-numbering     no numbers
+      --numbers-at-bottom, --no-numbers-at-bottom  numbers at the bottom of the hex
+      --first-row TEXT   number or letters of the first row, such as 1, 05 or AA (default 1)
+      --first-column TEXT  the same for the first column
+      --gap N            hexes left blank between numbered ones, 0 or more (default 0)
+      --font "FACE SIZE [bold] [italic]"  the number font, size in points
+                         (default "Arial Narrow 8")
+      --line-colour C, --background-colour C, --number-colour C, --marker-colour C,
+      --number-background-colour C
+                         C is #RRGGBB, #RRGGBBAA (AA the opacity) or transparent; defaults
+                         #000000, transparent, #404040, #202020, transparent
+
+Exit codes: 0 done, 1 the image could not be made or written, 2 bad usage or a settings file
+that cannot be read or is not a settings file.
+)";
+}
+
+} // namespace cellweave

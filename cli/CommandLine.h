@@ -1,0 +1,46 @@
+#pragma once
+
+#include "cli/OptionValues.h"
+#include "cli/SettingOverrides.h"
+#include "common/Result.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cellweave {
+
+// Writing the image to standard output instead of a file.
+inline constexpr const char* StandardOutputName = "-";
+
+struct CommandOptions {
+    std::optional<std::string> SettingsPath;
+    std::string OutputPath = "grid.png";
+    bool OutputGiven = false;
+    ImageFormat Format = ImageFormat::Png;
+    std::optional<std::string> SaveSettingsPath;
+    int Dpi = 96;
+    bool Quiet = false;
+    bool Help = false;
+    bool Version = false;
+    bool ShowSettings = false;
+    SettingOverrides Overrides;
+
+    bool operator==(const CommandOptions&) const = default;
+};
+
+// Reads the arguments with getopt_long: short options bundled or not, "--name=value" and
+// "--name value", unique abbreviations of long names, and "--" to end the options. A usage error
+// comes back as one line, without the program's name.
+Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]);
+
+// The --help text.
+const char* UsageText();
+
+// The long options' names without their dashes, in the order of the table that defines them.
+std::vector<std::string> LongOptionNames();
+
+// "cellweave-render 4.1": the version is the project's, set once in CMake.
+std::string VersionLine();
+
+} // namespace cellweave

@@ -1,0 +1,221 @@
+#include "cli/OptionValues.h"
+
+#include "common/Numbers.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace cellweave {
+namespace {
+
+const char* const FormatNames[] = {"png", "bmp", "svg", "pdf"};
+
+// Index = the scheme's value; 0 is numbering off.
+const char* const SchemeNames[] = {
+    "off",          "columns-digits", "rows-digits", "columns-letters",
+    "rows-letters", "column-row",     "row-column"};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+template <class T>
+Result<T> Refuse(const std::string& name, const std::string& takes, const char* text) {
+    return Result<T>::Failure(name + " takes " + takes + ", not \"" + text + "\"");
+}
+
+// Two hexadecimal digits at text[at], or -1.
+int HexByte(const char* text, int at) {
+    unsigned value = 0;
+    for (int i = at; i < at + 2; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!std::isxdigit(c)) return -1;
+        value = value * 16 +
+                static_cast<unsigned>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+    }
+    return static_cast<int>(value);
+}
+
+template <class T> struct Choice {
+    const char* Name;
+    T Value;
+};
+
+const Choice<Orientation> Orientations[] = {{"flat", Orientation::Vertical},
+                                            {"pointy", Orientation::Horizontal}};
+const Choice<MarkerStyle> MarkerStyles[] = {{"dots", MarkerStyle::Dots},
+                                            {"crosshairs", MarkerStyle::Crosshairs}};
+
+template <class T, std::size_t N>
+Result<T> ParseChoice(const std::string& name, const char* text, const Choice<T> (&choices)[N],
+                      const std::string& takes) {
+    for (const Choice<T>& choice : choices)
+        if (SameLetters(text, choice.Name)) return choice.Value;
+    return Refuse<T>(name, takes, text);
+}
+
+template <class T, std::size_t N> const char* ChoiceName(T value, const Choice<T> (&choices)[N]) {
+    for (const Choice<T>& choice : choices)
+        if (choice.Value == value) return choice.Name;
+    return choices[N - 1].Name; // the renderer takes any other value as the last
+}
+
+} // namespace
+
+const char* FormatName(ImageFormat format) {
+    return FormatNames[static_cast<int>(format)];
+}
+
+std::optional<ImageFormat> ImageFormatOfExtension(const std::string& lowerCaseExtension) {
+    for (int i = 0; i < 4; ++i)
+        if (lowerCaseExtension == FormatNames[i]) return static_cast<ImageFormat>(i);
+    return std::nullopt;
+}
+
+Result<ImageFormat> ParseImageFormat(const std::string& name, const char* text) {
+    for (int i = 0; i < 4; ++i)
+        if (SameLetters(text, FormatNames[i])) return static_cast<ImageFormat>(i);
+    return Refuse<ImageFormat>(name, "png, bmp, svg or pdf", text);
+}
+
+Result<std::int32_t> ParseWholeNumber(const std::string& name, const char* text, std::int64_t low,
+                                      std::int64_t high) {
+    const std::string takes =
+        "a whole number from " + DecimalText(low) + " to " + DecimalText(high);
+    const bool startsRight =
+        std::isdigit(static_cast<unsigned char>(text[0])) ||
+        ((text[0] == '-' || text[0] == '+') && std::isdigit(static_cast<unsigned char>(text[1])));
+    if (!startsRight) return Refuse<std::int32_t>(name, takes, text);
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*end != '\0' || errno != 0 || value < low || value > high)
+        return Refuse<std::int32_t>(name, takes, text);
+    return static_cast<std::int32_t>(value);
+}
+
+bool IsOff(const char* text) {
+    return SameLetters(text, "off");
+}
+
+Result<Orientation> ParseOrientation(const std::string& name, const char* text) {
+    return ParseChoice(name, text, Orientations, "flat or pointy");
+}
+
+const char* OrientationName(Orientation orientation) {
+    return ChoiceName(orientation, Orientations);
+}
+
+Result<MarkerStyle> ParseMarkerStyle(const std::string& name, const char* text) {
+    return ParseChoice(name, text, MarkerStyles, "dots, crosshairs or off");
+}
+
+const char* MarkerStyleName(MarkerStyle style) {
+    return ChoiceName(style, MarkerStyles);
+}
+
+Result<int> ParseNumberingChoice(const std::string& name, const char* text) {
+    for (int scheme = 0; scheme <= 6; ++scheme) {
+        if (SameLetters(text, SchemeNames[scheme]) ||
+            std::strcmp(text, DecimalText(scheme).c_str()) == 0)
+            return scheme;
+    }
+    return Refuse<int>(name,
+                       "0 to 6 or off, columns-digits, rows-digits, columns-letters, rows-letters, "
+                       "column-row, row-column",
+                       text);
+}
+
+std::string NumberingSchemeName(NumberingScheme scheme) {
+    const int value = static_cast<int>(scheme);
+    // A settings file may hold any number here; the renderer then writes no labels.
+    if (value < 1 || value > 6) return "scheme " + DecimalText(value);
+    return SchemeNames[value];
+}
+
+Result<std::string> ParseFirstNumberText(const std::string& name, const char* text) {
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    if (!std::isdigit(first) && !(first < 0x80 && std::isalpha(first))) {
+        return Refuse<std::string>(name, "a number or letters such as 1, 05 or AA", text);
+    }
+    std::string value = text;
+    for (char& c : value) {
+        if (static_cast<unsigned char>(c) < 0x80)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return value;
+}
+
+Result<Colour> ParseColour(const std::string& name, const char* text) {
+    if (SameLetters(text, "transparent")) return Transparent;
+    const std::size_t length = std::strlen(text);
+    if (text[0] == '#' && (length == 7 || length == 9)) {
+        const int red = HexByte(text, 1), green = HexByte(text, 3), blue = HexByte(text, 5);
+        const int alpha = length == 9 ? HexByte(text, 7) : 255;
+        if (red >= 0 && green >= 0 && blue >= 0 && alpha >= 0)
+            return MakeColour(static_cast<unsigned>(red), static_cast<unsigned>(green),
+                              static_cast<unsigned>(blue), static_cast<unsigned>(alpha));
+    }
+    return Refuse<Colour>(name, "#RRGGBB, #RRGGBBAA or transparent", text);
+}
+
+std::string ColourText(Colour colour) {
+    if (colour == Transparent) return "transparent";
+    char text[10];
+    if (AlphaOf(colour) == 255) {
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", RedOf(colour), GreenOf(colour),
+                      BlueOf(colour));
+    } else {
+        std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", RedOf(colour), GreenOf(colour),
+                      BlueOf(colour), AlphaOf(colour));
+    }
+    return text;
+}
+
+// Read from the end: the style words, then the size; the words before it, however many, are the
+// face, as face names have blanks in them.
+Result<NumberFontSpec> ParseFontSpec(const std::string& name, const char* text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    NumberFontSpec font{.Face = "", .Size = 0, .Style = 0};
+    for (bool more = true; more && !words.empty();) {
+        const std::int32_t bit = SameLetters(words.back(), "bold")     ? Bold
+                                 : SameLetters(words.back(), "italic") ? Italic
+                                                                       : 0;
+        more = bit != 0 && (font.Style & bit) == 0;
+        if (more) font.Style |= bit, words.pop_back();
+    }
+    const char* const takes = "\"FACE SIZE [bold] [italic]\" with a size from 1 to 1000 points, "
+                              "such as \"Arial Narrow 8 bold\"";
+    if (words.size() < 2) return Refuse<NumberFontSpec>(name, takes, text);
+    const Result<std::int32_t> size = ParseWholeNumber(name, words.back().c_str(), 1, 1000);
+    if (!size) return Refuse<NumberFontSpec>(name, takes, text);
+    font.Size = *size;
+    words.pop_back();
+    for (const std::string& word : words) font.Face += (font.Face.empty() ? "" : " ") + word;
+    return font;
+}
+
+std::string FontSpecText(const NumberFontSpec& font) {
+    std::string text = font.Face + " " + DecimalText(font.Size);
+    if (font.Style & Bold) text += " bold";
+    if (font.Style & Italic) text += " italic";
+    // Underline, strike-out and the quality bit come only from a settings file.
+    const std::int32_t others = font.Style & ~(Bold | Italic);
+    if (others != 0) text += " (style bits " + DecimalText(others) + ")";
+    return text;
+}
+
+} // namespace cellweave

@@ -1,0 +1,214 @@
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cellweave {
+namespace {
+
+Result<CommandOptions> Parse(std::vector<std::string> args) {
+    std::vector<char*> argv{const_cast<char*>("cellweave-render")};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
+std::string Shown(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& arg : args) text += " [" + arg + "]";
+    return text;
+}
+
+CommandOptions Expected(const std::function<void(CommandOptions&)>& change) {
+    CommandOptions options;
+    change(options);
+    return options;
+}
+
+void Output(CommandOptions& o, const char* path, ImageFormat format) {
+    o.OutputPath = path, o.OutputGiven = true, o.Format = format;
+}
+
+TEST(CommandLine, AcceptedFormsGiveTheirOptions) {
+    using O = CommandOptions&;
+    const auto settings = [](O o) { o.SettingsPath = "a.dat"; };
+    const struct {
+        std::vector<std::string> args;
+        CommandOptions expected;
+    } cases[] = {
+        {{}, CommandOptions{}},
+        {{"-s", "a.dat"}, Expected(settings)},
+        {{"-sa.dat"}, Expected(settings)},
+        {{"--settings=a.dat"}, Expected(settings)},
+        {{"--settings", "a.dat"}, Expected(settings)},
+        {{"--sett", "a.dat"}, Expected(settings)}, // a unique abbreviation
+        {{"-qo", "out.BMP"},
+         Expected([](O o) { o.Quiet = true, Output(o, "out.BMP", ImageFormat::Bmp); })},
+        {{"-o", "-"}, Expected([](O o) { Output(o, "-", ImageFormat::Png); })},
+        {{"-o", "-", "--format", "BMP"}, Expected([](O o) { Output(o, "-", ImageFormat::Bmp); })},
+        {{"--format=bmp"},
+         Expected([](O o) { o.OutputPath = "grid.bmp", o.Format = ImageFormat::Bmp; })},
+        {{"--output=Grid.PNG", "--format", "png"},
+         Expected([](O o) { Output(o, "Grid.PNG", ImageFormat::Png); })},
+        {{"-o", "maps.d/grid"}, Expected([](O o) { Output(o, "maps.d/grid", ImageFormat::Png); })},
+        {{"-o", "x.svg"}, Expected([](O o) { Output(o, "x.svg", ImageFormat::Svg); })},
+        {{"-o", "x.pdf"}, Expected([](O o) { Output(o, "x.pdf", ImageFormat::Pdf); })},
+        {{"-h"}, Expected([](O o) { o.Help = true; })},
+        {{"--version"}, Expected([](O o) { o.Version = true; })},
+        {{"-qV", "--"}, Expected([](O o) { o.Quiet = o.Version = true; })},
+        {{"--dpi", "300", "--save-settings", "s.dat", "--show-settings"},
+         Expected([](O o) { o.Dpi = 300, o.SaveSettingsPath = "s.dat", o.ShowSettings = true; })},
+        {{"--orientation", "pointy"},
+         Expected([](O o) { o.Overrides.Orientation = Orientation::Horizontal; })},
+        {{"--orientation=FLAT"},
+         Expected([](O o) { o.Overrides.Orientation = Orientation::Vertical; })},
+        {{"--side", "600", "--columns", "1", "--rows=1000", "--thickness", "9"}, Expected([](O o) {
+             o.Overrides.HexSide = 600, o.Overrides.HexesPerRow = 1,
+             o.Overrides.HexesPerColumn = 1000;
+             o.Overrides.LineThickness = 9;
+         })},
+        {{"--side", "+5"}, Expected([](O o) { o.Overrides.HexSide = 5; })},
+        {{"--no-smooth"}, Expected([](O o) { o.Overrides.AntiAlias = false; })},
+        {{"--no-smooth", "--smooth"},
+         Expected([](O o) { o.Overrides.AntiAlias = true; })}, // last wins
+        {{"--indent"}, Expected([](O o) { o.Overrides.IndentFirst = true; })},
+        {{"--no-indent"}, Expected([](O o) { o.Overrides.IndentFirst = false; })},
+        {{"--sideless", "5"},
+         Expected([](O o) { o.Overrides.Sideless = true, o.Overrides.StubSize = 5; })},
+        {{"--sideless", "off"}, Expected([](O o) { o.Overrides.Sideless = false; })},
+        {{"--no-sideless"}, Expected([](O o) { o.Overrides.Sideless = false; })},
+        {{"--markers", "Crosshairs"}, Expected([](O o) {
+             o.Overrides.CenterMarkers = true, o.Overrides.MarkerStyle = MarkerStyle::Crosshairs;
+         })},
+        {{"--markers=dots"}, Expected([](O o) {
+             o.Overrides.CenterMarkers = true, o.Overrides.MarkerStyle = MarkerStyle::Dots;
+         })},
+        {{"--no-markers"}, Expected([](O o) { o.Overrides.CenterMarkers = false; })},
+        {{"--numbering", "4"}, Expected([](O o) {
+             o.Overrides.Numbering = true,
+             o.Overrides.NumberingScheme = NumberingScheme::RowsLeftLetters;
+         })},
+        {{"--numbering", "row-column"}, Expected([](O o) {
+             o.Overrides.Numbering = true,
+             o.Overrides.NumberingScheme = NumberingScheme::RowCommaColumn;
+         })},
+        {{"--numbering", "0"}, Expected([](O o) { o.Overrides.Numbering = false; })},
+        {{"--numbering", "off"}, Expected([](O o) { o.Overrides.Numbering = false; })},
+        {{"--no-numbering"}, Expected([](O o) { o.Overrides.Numbering = false; })},
+        {{"--numbers-at-bottom"}, Expected([](O o) { o.Overrides.NumbersAtBottom = true; })},
+        {{"--first-row", "aa", "--first-column", "05b"},
+         Expected([](O o) { o.Overrides.FirstRow = "AA", o.Overrides.FirstColumn = "05B"; })},
+        {{"--gap", "2147483647"}, Expected([](O o) { o.Overrides.NumberingGap = 2147483647; })},
+        {{"--font", "Liberation Sans Narrow 11 italic bold"}, Expected([](O o) {
+             o.Overrides.NumberFont = NumberFontSpec{"Liberation Sans Narrow", 11, Bold | Italic};
+         })},
+        {{"--font=  DejaVu   Sans 8 "}, Expected([](O o) {
+             o.Overrides.NumberFont = NumberFontSpec{"DejaVu Sans", 8, 0};
+         })},
+        {{"--line-colour", "#FF8000", "--background-colour", "Transparent",
+          "--number-colour=#11223344", "--marker-colour", "#abcdef", "--number-background-colour",
+          "#000000"},
+         Expected([](O o) {
+             o.Overrides.Colors = {MakeColour(255, 128, 0), Transparent,
+                                   MakeColour(0x11, 0x22, 0x33, 0x44), MakeColour(0xAB, 0xCD, 0xEF),
+                                   MakeColour(0, 0, 0)};
+         })},
+    };
+    for (const auto& c : cases) {
+        const Result<CommandOptions> got = Parse(c.args);
+        ASSERT_TRUE(got) << Shown(c.args) << ": " << got.Error();
+        EXPECT_TRUE(*got == c.expected) << Shown(c.args);
+    }
+}
+
+TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--bogus=3"}, "unknown option \"--bogus\""},
+        {{"-x"}, "unknown option \"-x\""},
+        {{"--num", "1"},
+         "ambiguous option \"--num\": could be --numbering, --numbers-at-bottom, --number-colour, "
+         "--number-background-colour"},
+        {{"--settings"}, "--settings needs a value"},
+        {{"-s"}, "-s needs a value"},
+        {{"-qs"}, "-s needs a value"},
+        {{"--settings="}, "--settings needs a file name"},
+        {{"-o", ""}, "--output needs a file name"},
+        {{"--quiet=1"}, "--quiet takes no value"},
+        {{"extra"}, "unexpected argument \"extra\""},
+        {{"--", "-q"}, "unexpected argument \"-q\""},
+        {{"--side", "4"}, "--side takes a whole number from 5 to 600, not \"4\""},
+        {{"--side", "601"}, "--side takes a whole number from 5 to 600, not \"601\""},
+        {{"--side", "44px"}, "--side takes a whole number from 5 to 600, not \"44px\""},
+        {{"--side", " 44"}, "--side takes a whole number from 5 to 600, not \" 44\""},
+        {{"--side", "99999999999999999999"},
+         "--side takes a whole number from 5 to 600, not \"99999999999999999999\""},
+        {{"--columns", "0"}, "--columns takes a whole number from 1 to 1000, not \"0\""},
+        {{"--rows", "1001"}, "--rows takes a whole number from 1 to 1000, not \"1001\""},
+        {{"--thickness", "10"}, "--thickness takes a whole number from 1 to 9, not \"10\""},
+        {{"--sideless", "21"}, "--sideless takes a whole number from 5 to 20, not \"21\""},
+        {{"--gap", "-1"}, "--gap takes a whole number from 0 to 2147483647, not \"-1\""},
+        {{"--dpi", "0"}, "--dpi takes a whole number from 1 to 10000, not \"0\""},
+        {{"--orientation", "vertical"}, "--orientation takes flat or pointy, not \"vertical\""},
+        {{"--markers", "stars"}, "--markers takes dots, crosshairs or off, not \"stars\""},
+        {{"--numbering", "7"},
+         "--numbering takes 0 to 6 or off, columns-digits, rows-digits, columns-letters, "
+         "rows-letters, column-row, row-column, not \"7\""},
+        {{"--first-row", "-1"},
+         "--first-row takes a number or letters such as 1, 05 or AA, not \"-1\""},
+        {{"--first-column", ""},
+         "--first-column takes a number or letters such as 1, 05 or AA, not \"\""},
+        {{"--line-colour", "red"},
+         "--line-colour takes #RRGGBB, #RRGGBBAA or transparent, not \"red\""},
+        {{"--marker-colour", "#12345"},
+         "--marker-colour takes #RRGGBB, #RRGGBBAA or transparent, not \"#12345\""},
+        {{"--number-colour", "#GG0000"},
+         "--number-colour takes #RRGGBB, #RRGGBBAA or transparent, not \"#GG0000\""},
+        {{"--font", "Arial"},
+         "--font takes \"FACE SIZE [bold] [italic]\" with a size from 1 to 1000 points, such as "
+         "\"Arial Narrow 8 bold\", not \"Arial\""},
+        {{"--font", "Arial 0 bold"},
+         "--font takes \"FACE SIZE [bold] [italic]\" with a size from 1 to 1000 points, such as "
+         "\"Arial Narrow 8 bold\", not \"Arial 0 bold\""},
+        {{"--format", "gif"}, "--format takes png, bmp, svg or pdf, not \"gif\""},
+        {{"-o", "out.jpg"},
+         "unknown image extension \".jpg\" in \"out.jpg\" (use .png, .bmp, .svg or .pdf)"},
+        {{"-o", "grid."},
+         "unknown image extension \".\" in \"grid.\" (use .png, .bmp, .svg or .pdf)"},
+        {{"-o", "out.png", "--format", "bmp"},
+         "--format bmp does not match the output name \"out.png\""},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const Result<CommandOptions> got = Parse(c.args);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(got) << Shown(c.args);
+        EXPECT_EQ(got.Error(), c.message) << Shown(c.args);
+        EXPECT_EQ(printed, "") << Shown(c.args); // the caller words the error, getopt stays quiet
+    }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndNoOther) {
+    const std::string help = UsageText();
+    std::set<std::string> named;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        std::size_t end = at + 2;
+        while (end < help.size() &&
+               (std::islower(static_cast<unsigned char>(help[end])) || help[end] == '-'))
+            ++end;
+        named.insert(help.substr(at + 2, end - at - 2));
+    }
+    const std::vector<std::string> names = LongOptionNames();
+    EXPECT_EQ(named, std::set<std::string>(names.begin(), names.end()));
+}
+
+} // namespace
+} // namespace cellweave
