@@ -324,10 +324,16 @@ TEST_F(RenderCommand, ImageToStandardOutputAndMessagesToStandardError) {
         std::vector<std::string> args;
         const char* magic;
         bool quiet;
+        const char* lastLine = "Image written to standard output\n";
     } cases[] = {
         {{"-o", "-", "--columns", "3", "--rows=2"}, "\x89PNG\r\n\x1a\n", false},
         {{"--output=-", "--format", "bmp", "--columns", "3", "--rows", "2"}, "BM", false},
         {{"-qo-", "--columns", "3", "--rows", "2"}, "\x89PNG\r\n\x1a\n", true},
+        // Standard output by another name: written into, and the messages kept off it.
+        {{"-o", "/proc/self/fd/1", "--columns", "3", "--rows", "2"},
+         "\x89PNG\r\n\x1a\n",
+         false,
+         "Image file saved as: /proc/self/fd/1\n"},
     };
     for (const auto& c : cases) {
         const CommandRun run = RunCommand(folder_, c.args, StandardOutput::Pipe);
@@ -348,8 +354,9 @@ TEST_F(RenderCommand, ImageToStandardOutputAndMessagesToStandardError) {
         if (c.quiet) {
             EXPECT_EQ(run.err, "");
         } else {
-            EXPECT_EQ(run.err, "Image size = 221 x 191 pixels, approx. 0.2 meg. @ 32 bpp\n"
-                               "Image written to standard output\n");
+            EXPECT_EQ(run.err,
+                      std::string("Image size = 221 x 191 pixels, approx. 0.2 meg. @ 32 bpp\n") +
+                          c.lastLine);
         }
     }
     EXPECT_TRUE(Files().empty());
