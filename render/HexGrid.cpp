@@ -2,7 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "common/Numbers.h"
-#include "render/AALine.h"
+#include "render/AALine_p.h"
 #include "render/HexGeometry.h"
 #include "render/Numbering.h"
 

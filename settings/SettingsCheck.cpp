@@ -3,7 +3,7 @@
 #include "common/Numbers.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLines_p.h"
-#include "settings/Windows1252.h"
+#include "settings/Windows1252_p.h"
 
 #include <array>
 #include <cctype>

@@ -2,7 +2,7 @@
 
 #include "common/Numbers.h"
 #include "settings/SettingsLines_p.h"
-#include "settings/Windows1252.h"
+#include "settings/Windows1252_p.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "settings/Windows1252.h"
+#include "settings/Windows1252_p.h"
 
 #include "common/Utf8.h"
 

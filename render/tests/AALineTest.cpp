@@ -1,4 +1,4 @@
-#include "render/AALine.h"
+#include "render/AALine_p.h"
 
 #include <gtest/gtest.h>
 
