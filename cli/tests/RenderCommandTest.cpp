@@ -438,5 +438,39 @@ TEST_F(RenderCommand, HelpPrintsUsage) {
     EXPECT_TRUE(Files().empty());
 }
 
+// Killed at spread moments while it renders and writes a grid over an existing file, the command
+// leaves either the old file or the complete new one, never a torn one; after SIGTERM no
+// temporary file remains, and after SIGKILL none either, since the fresh file has no name until
+// it is complete.
+TEST_F(RenderCommand, KilledWhileWritingLeavesTheOldFileOrTheNewOne) {
+    GridSettings grid;
+    grid.HexesPerRow = grid.HexesPerColumn = 40;
+    WriteSettings("grid.dat", grid);
+    ASSERT_EQ(RunCommand(folder_, {"-s", "grid.dat", "-o", "new.png", "-q"}).exitCode, 0);
+    const std::string complete = ReadAll(folder_ / "new.png");
+    fs::remove(folder_ / "new.png");
+    const std::string old = "the old picture, which must survive or be replaced whole";
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        for (int moment = 0; moment < 10; ++moment) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " at moment " + std::to_string(moment));
+            std::ofstream(folder_ / "grid.png", std::ios::binary) << old;
+            const pid_t child = fork();
+            if (child == 0) {
+                if (chdir(folder_.c_str()) != 0) _exit(120);
+                execl(CELLWEAVE_RENDER_COMMAND, CELLWEAVE_RENDER_COMMAND, "-s", "grid.dat", "-o",
+                      "grid.png", "-q", static_cast<char*>(nullptr));
+                _exit(121);
+            }
+            usleep(static_cast<useconds_t>(moment) * 60'000);
+            kill(child, signal);
+            int status = 0;
+            waitpid(child, &status, 0);
+            const std::string now = ReadAll(folder_ / "grid.png");
+            EXPECT_TRUE(now == old || now == complete) << now.size() << " bytes";
+            EXPECT_EQ(Files(), (std::vector<std::string>{"grid.dat", "grid.png"}));
+        }
+    }
+}
+
 } // namespace
 } // namespace cellweave
