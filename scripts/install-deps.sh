@@ -8,11 +8,17 @@ packages=(
   libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
   libgtest-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
-  qt6-base-dev
+  qt6-base-dev librsvg2-bin
   xvfb xauth
 )
+# --packages: what scripts/package.sh needs besides the build (dpkg-shlibdeps, lintian);
+# --tests: that, and what the tests check with.
+if [ "${1:-}" = "--packages" ] || [ "${1:-}" = "--tests" ]; then
+  packages+=(dpkg-dev lintian)
+fi
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang libclang-rt-14-dev imagemagick x11-utils xclip xdotool poppler-utils xdg-utils cups printer-driver-cups-pdf)
+  packages+=(imagemagick x11-utils xclip xdotool poppler-utils xdg-utils cups printer-driver-cups-pdf)
+  packages+=(appstream desktop-file-utils man-db clang libclang-rt-14-dev)
 fi
 
 missing=()
