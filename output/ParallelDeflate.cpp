@@ -61,6 +61,25 @@ class PixelBytes {
     std::vector<std::uint8_t> buffer_;
 };
 
+// The last bytes of the PNG rows before firstRow, up to WindowBytes, into `out`; a row wider than
+// the window gives only its tail. Returns how many.
+std::size_t FillPrimingBytes(const RasterImage& image, int firstRow, PixelBytes& pixels,
+                             std::uint8_t* out) {
+    const std::size_t pixelBytes = static_cast<std::size_t>(image.Width()) * 4;
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(
+        WindowBytes, static_cast<std::uint64_t>(1 + pixelBytes) * firstRow));
+    std::size_t at = size; // filled from the end backwards
+    for (int y = firstRow - 1; at > 0; --y) {
+        const std::size_t tail = std::min(at, pixelBytes);
+        const int count = static_cast<int>((tail + 3) / 4);
+        const std::uint8_t* bytes = pixels.Get(y, image.Width() - count, count);
+        std::memcpy(out + at - tail, bytes + (std::size_t{4} * count - tail), tail);
+        at -= tail;
+        if (at > 0) out[--at] = FilterNone;
+    }
+    return size;
+}
+
 enum class ChunkOutcome { Done, Stopped, OutOfMemory };
 
 // Told of every row compressed, from whichever thread compresses it.
@@ -96,7 +115,7 @@ class ChunkDeflater {
         out.adler = adler32(0, nullptr, 0);
         out.rawSize = 0;
         if (deflateReset(&stream_) != Z_OK) return ChunkOutcome::OutOfMemory;
-        const std::size_t primed = FillDictionary(firstRow);
+        const std::size_t primed = FillPrimingBytes(image_, firstRow, pixels_, dictionary_.data());
         if (primed > 0 &&
             deflateSetDictionary(&stream_, dictionary_.data(), static_cast<uInt>(primed)) != Z_OK) {
             return ChunkOutcome::OutOfMemory;
@@ -125,25 +144,6 @@ class ChunkDeflater {
     }
 
   private:
-    // The last bytes of the PNG rows before firstRow, up to WindowBytes, into dictionary_; a row
-    // wider than the window gives only its tail.
-    std::size_t FillDictionary(int firstRow) {
-        const std::size_t pixelBytes = static_cast<std::size_t>(image_.Width()) * 4;
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(
-            WindowBytes, static_cast<std::uint64_t>(1 + pixelBytes) * firstRow));
-        std::size_t at = size; // filled from the end backwards
-        for (int y = firstRow - 1; at > 0; --y) {
-            const std::size_t tail = std::min(at, pixelBytes);
-            const int count = static_cast<int>((tail + 3) / 4);
-            const std::uint8_t* bytes = pixels_.Get(y, image_.Width() - count, count);
-            std::memcpy(dictionary_.data() + at - tail, bytes + (std::size_t{4} * count - tail),
-                        tail);
-            at -= tail;
-            if (at > 0) dictionary_[--at] = FilterNone;
-        }
-        return size;
-    }
-
     bool Feed(const std::uint8_t* data, std::size_t size, DeflatedChunk& out) {
         out.adler = adler32(out.adler, data, static_cast<uInt>(size));
         out.rawSize += size;
@@ -376,6 +376,13 @@ class ParallelDeflate final : private RowCounter {
 };
 
 } // namespace
+
+std::vector<std::uint8_t> PrimingBytes(const RasterImage& image, int firstRow) {
+    std::vector<std::uint8_t> bytes(WindowBytes);
+    PixelBytes pixels(image);
+    bytes.resize(FillPrimingBytes(image, firstRow, pixels, bytes.data()));
+    return bytes;
+}
 
 Status DeflatePngRows(const RasterImage& image, int threads, ProgressSteps& progress,
                       const ZlibBytesOut& out) {

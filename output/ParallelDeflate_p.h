@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace cellweave {
 
@@ -26,5 +27,9 @@ using ZlibBytesOut = std::function<Status(const std::uint8_t* data, std::size_t 
 // memory at a time. Fails with the receiver's reason, or when memory runs out.
 Status DeflatePngRows(const RasterImage& image, int threads, ProgressSteps& progress,
                       const ZlibBytesOut& out);
+
+// What the piece starting at firstRow is primed with: the last 32 KiB of the PNG rows before it,
+// fewer near the top.
+std::vector<std::uint8_t> PrimingBytes(const RasterImage& image, int firstRow);
 
 } // namespace cellweave
