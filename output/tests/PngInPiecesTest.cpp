@@ -1,5 +1,4 @@
 #include "output/EncoderThreads_p.h"
-#include "output/ImageFile_p.h"
 #include "output/ParallelDeflate_p.h"
 #include "output/PngWriter.h"
 #include "output/PngWriter_p.h"
@@ -15,11 +14,9 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace cellweave {
@@ -310,48 +307,6 @@ TEST(EncoderThreads, WithoutTheVariableCountTheCpusThisProcessMayRunOn) {
     const int narrowed = EncoderThreads();
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(narrowed, 1);
-}
-
-TEST(PngInPieces, ReportRisingProgressOnTheCallingThreadAndHundredOnlyWhenTheFileIsInPlace) {
-    const struct {
-        const char* what;
-        int height;
-        std::size_t fewestReports;
-    } cases[] = {
-        // The calling thread compresses a single piece itself and reports every percent.
-        {"one piece", 250, 50},
-        // Workers compress these; the writer reports as they go and after every piece.
-        {"ten pieces", 10 * RowsPerDeflateChunk, 3},
-    };
-    const ImageEncoder inPieces = [](const RasterImage& image, ByteSink& sink,
-                                     const WriteProgress& progress) {
-        return EncodePngOnThreads(image, sink, progress, 2);
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto image = MakePatternImage(3, c.height);
-        ASSERT_TRUE(image);
-        ScratchFolder folder;
-        const std::string path = folder.File("grid.png");
-        const std::thread::id caller = std::this_thread::get_id();
-        std::vector<int> reported;
-        std::vector<bool> fileThere;
-        bool elsewhere = false;
-        const Status written = WriteImageFile(path, *image, inPieces, [&](int percent) {
-            elsewhere = elsewhere || std::this_thread::get_id() != caller;
-            reported.push_back(percent);
-            fileThere.push_back(std::filesystem::exists(path));
-        });
-        ASSERT_TRUE(written) << written.Error();
-        EXPECT_FALSE(elsewhere) << "progress reported on another thread";
-        ASSERT_GE(reported.size(), c.fewestReports);
-        EXPECT_EQ(reported.front(), 0);
-        EXPECT_EQ(reported.back(), 100);
-        for (std::size_t i = 1; i < reported.size(); ++i) EXPECT_GT(reported[i], reported[i - 1]);
-        EXPECT_FALSE(fileThere.front());
-        EXPECT_TRUE(fileThere.back());
-        EXPECT_FALSE(fileThere[fileThere.size() - 2]);
-    }
 }
 
 } // namespace

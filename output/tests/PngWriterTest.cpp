@@ -1,4 +1,7 @@
 #include "output/PngWriter.h"
+#include "output/ImageFile_p.h"
+#include "output/ParallelDeflate_p.h"
+#include "output/PngWriter_p.h"
 #include "output/tests/PngChecks.h"
 #include "testing/SampleImage.h"
 #include "testing/ScratchFiles.h"
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cellweave {
@@ -131,25 +135,56 @@ TEST(PngWriter, WritesImagesWiderThanLibpngsDefaultLimit) {
     EXPECT_EQ(mismatches, 0);
 }
 
+template <int Threads>
+Status EncodeOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+    return EncodePngOnThreads(image, sink, progress, Threads);
+}
+
+template <int Threads>
+Status WriteOnThreads(const std::string& path, const RasterImage& image,
+                      const WriteProgress& progress) {
+    return WriteImageFile(path, image, EncodeOnThreads<Threads>, progress);
+}
+
 TEST(PngWriter, ReportsRisingProgressAndHundredOnlyWhenTheFileIsInPlace) {
-    auto image = CreateRasterImage(3, 250, 32);
-    ASSERT_TRUE(image);
-    ScratchFolder folder;
-    const std::string path = folder.File("grid.png");
-    std::vector<int> reported;
-    std::vector<bool> fileThere;
-    const Status written = WritePngFile(path, *image, [&](int percent) {
-        reported.push_back(percent);
-        fileThere.push_back(std::filesystem::exists(path));
-    });
-    ASSERT_TRUE(written) << written.Error();
-    ASSERT_GE(reported.size(), 50u);
-    EXPECT_EQ(reported.front(), 0);
-    EXPECT_EQ(reported.back(), 100);
-    for (std::size_t i = 1; i < reported.size(); ++i) EXPECT_GT(reported[i], reported[i - 1]);
-    EXPECT_FALSE(fileThere.front());
-    EXPECT_TRUE(fileThere.back());
-    EXPECT_FALSE(fileThere[fileThere.size() - 2]);
+    const struct {
+        const char* what;
+        Status (*write)(const std::string&, const RasterImage&, const WriteProgress&);
+        int height;
+        std::size_t fewestReports;
+    } cases[] = {
+        {"WritePngFile", WritePngFile, 250, 50},
+        {"one stream", WriteOnThreads<1>, 250, 50},
+        // The calling thread compresses a single piece itself and reports every percent.
+        {"one piece on two threads", WriteOnThreads<2>, 250, 50},
+        // Workers compress these; the writer reports as they go and after every piece.
+        {"ten pieces on two threads", WriteOnThreads<2>, 10 * RowsPerDeflateChunk, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = CreateRasterImage(3, c.height, 32);
+        ASSERT_TRUE(image);
+        ScratchFolder folder;
+        const std::string path = folder.File("grid.png");
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<int> reported;
+        std::vector<bool> fileThere;
+        bool elsewhere = false;
+        const Status written = c.write(path, *image, [&](int percent) {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            reported.push_back(percent);
+            fileThere.push_back(std::filesystem::exists(path));
+        });
+        ASSERT_TRUE(written) << written.Error();
+        EXPECT_FALSE(elsewhere) << "progress reported on another thread";
+        ASSERT_GE(reported.size(), c.fewestReports);
+        EXPECT_EQ(reported.front(), 0);
+        EXPECT_EQ(reported.back(), 100);
+        for (std::size_t i = 1; i < reported.size(); ++i) EXPECT_GT(reported[i], reported[i - 1]);
+        EXPECT_FALSE(fileThere.front());
+        EXPECT_TRUE(fileThere.back());
+        EXPECT_FALSE(fileThere[fileThere.size() - 2]);
+    }
 }
 
 } // namespace
