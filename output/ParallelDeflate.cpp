@@ -180,7 +180,8 @@ class ParallelDeflate final : private RowCounter {
     ParallelDeflate(const RasterImage& image, int threads, ProgressSteps& progress,
                     const ZlibBytesOut& out)
         : image_(image), progress_(progress), out_(out),
-          chunkCount_((image.Height() + RowsPerDeflateChunk - 1) / RowsPerDeflateChunk),
+          chunkCount_(static_cast<int>((std::int64_t{image.Height()} + RowsPerDeflateChunk - 1) /
+                                       RowsPerDeflateChunk)),
           helpers_(threads > 1 && chunkCount_ > 1 ? std::min(threads, chunkCount_) : 0),
           window_(std::max(1, 2 * helpers_)), slots_(static_cast<std::size_t>(window_)) {}
 
@@ -227,7 +228,8 @@ class ParallelDeflate final : private RowCounter {
 
     int FirstRow(int index) const { return index * RowsPerDeflateChunk; }
     int EndRow(int index) const {
-        return std::min(image_.Height(), (index + 1) * RowsPerDeflateChunk);
+        return static_cast<int>(std::min<std::int64_t>(image_.Height(), (std::int64_t{index} + 1) *
+                                                                            RowsPerDeflateChunk));
     }
     bool IsLast(int index) const { return index == chunkCount_ - 1; }
 

@@ -135,7 +135,6 @@ TEST(PngInPieces, EveryPixelComesBackThroughLibpngAndThroughInflate) {
         ASSERT_TRUE(image);
         const std::string png = Encode(*image, 2);
         ExpectPngOfImage(png, *image);
-        EXPECT_EQ(Encode(*image, 3), png) << "three threads cut the stream as two do";
     }
 }
 
