@@ -100,6 +100,11 @@ bool WriteRowsWithLibpng(png_structp png, PngJob& job) {
     return true;
 }
 
+// What libpng stopped with, or a plain text when it gave no reason.
+Status LibpngFailure(const std::string& failure) {
+    return Status::Failure(failure.empty() ? "the PNG encoder failed" : failure);
+}
+
 // One chunk through libpng, which adds length, type and CRC.
 bool WriteChunk(png_structp png, const char* type, const std::uint8_t* data, std::size_t size) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -134,9 +139,7 @@ class IdatWriter {
         return Status::Ok();
     }
 
-    Status Failure() const {
-        return Status::Failure(job_.failure->empty() ? "the PNG encoder failed" : *job_.failure);
-    }
+    Status Failure() const { return LibpngFailure(*job_.failure); }
 
   private:
     png_structp png_;
@@ -190,10 +193,10 @@ Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteP
     }
     Status encoded = Status::Ok();
     if (!StartPng(png, info, job)) {
-        encoded = Status::Failure(failure.empty() ? "the PNG encoder failed" : failure);
+        encoded = LibpngFailure(failure);
     } else if (oneStream) {
         if (!WriteRowsWithLibpng(png, job)) {
-            encoded = Status::Failure(failure.empty() ? "the PNG encoder failed" : failure);
+            encoded = LibpngFailure(failure);
         }
     } else {
         try {
