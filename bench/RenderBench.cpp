@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,36 @@ double FreshFillMilliseconds(std::size_t bytes) {
     return ms;
 }
 
+struct PngSave {
+    double ms = 0;
+    long long bytes = 0;
+    bool saved = false;
+};
+
+// Times one PNG save, with CELLWEAVE_THREADS set to `threads` for it, or as the environment has
+// it (every core unless the user says otherwise) when null.
+PngSave TimePngSave(const RasterImage& image, const char* threads) {
+    const char* given = std::getenv("CELLWEAVE_THREADS");
+    const std::string old = given != nullptr ? given : "";
+    if (threads != nullptr) setenv("CELLWEAVE_THREADS", threads, 1);
+    const std::string path = "/tmp/cellweave-bench-" + std::to_string(getpid()) + ".png";
+    PngSave save;
+    const auto start = std::chrono::steady_clock::now();
+    save.saved = static_cast<bool>(WritePngFile(path, image));
+    save.ms = Milliseconds(start);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) save.bytes = info.st_size;
+    std::remove(path.c_str());
+    if (threads != nullptr) {
+        if (given != nullptr) {
+            setenv("CELLWEAVE_THREADS", old.c_str(), 1);
+        } else {
+            unsetenv("CELLWEAVE_THREADS");
+        }
+    }
+    return save;
+}
+
 void RunCase(int index) {
     const Case c = MakeCase(index);
     const GridSettings& s = c.settings;
@@ -81,19 +112,24 @@ void RunCase(int index) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const std::string pngPath = "/tmp/cellweave-bench-" + std::to_string(getpid()) + ".png";
-    const auto saveStart = std::chrono::steady_clock::now();
-    const bool saved = static_cast<bool>(WritePngFile(pngPath, *renderer.GridImage()));
-    const double saveMs = Milliseconds(saveStart);
-    std::remove(pngPath.c_str());
+    const RasterImage& image = *renderer.GridImage();
+    const PngSave save = TimePngSave(image, nullptr);
+    const PngSave oneThread = TimePngSave(image, "1");
     const double peakMb = usage.ru_maxrss / 1024.0;
     const double workMb = workBytes / 1048576.0;
-    const double megapixels = static_cast<double>(renderer.GridImage()->PixelCount()) / 1e6;
+    const double megapixels = static_cast<double>(image.PixelCount()) / 1e6;
     std::printf("%s\n  render %.1f ms, %.1f Mpx/s; fresh fill of the work image %.1f ms (render = "
                 "%.2fx); PNG save %.1f ms%s (render = %.0f%% of it); peak %.1f MiB (%.2fx the "
                 "work image of %.1f MiB)\n",
-                c.name, renderMs, megapixels / (renderMs / 1000), fillMs, renderMs / fillMs, saveMs,
-                saved ? "" : " FAILED", 100 * renderMs / saveMs, peakMb, peakMb / workMb, workMb);
+                c.name, renderMs, megapixels / (renderMs / 1000), fillMs, renderMs / fillMs,
+                save.ms, save.saved ? "" : " FAILED", 100 * renderMs / save.ms, peakMb,
+                peakMb / workMb, workMb);
+    std::printf("  PNG save on 1 thread %.1f ms%s: all threads %.2fx as fast, file %+.2f %% "
+                "(%lld vs %lld bytes)\n",
+                oneThread.ms, oneThread.saved ? "" : " FAILED", oneThread.ms / save.ms,
+                100.0 * (static_cast<double>(save.bytes) - static_cast<double>(oneThread.bytes)) /
+                    static_cast<double>(oneThread.bytes),
+                save.bytes, oneThread.bytes);
 }
 
 } // namespace

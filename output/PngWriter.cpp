@@ -1,12 +1,18 @@
 #include "output/PngWriter.h"
 
+#include "output/EncoderThreads_p.h"
 #include "output/ImageFile_p.h"
+#include "output/ParallelDeflate_p.h"
+#include "output/PngWriter_p.h"
 #include "output/RowPacking_p.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,9 +20,8 @@
 namespace cellweave {
 namespace {
 
-// Everything the libpng callbacks and the row loop need. EncodePng owns the pieces with
-// destructors, so nothing that needs destroying lives in EncodeRows' frame when libpng jumps out
-// of it.
+// Everything the libpng callbacks and the row loop need. EncodePngOnThreads owns the pieces with
+// destructors, so nothing that needs destroying lives in a frame that libpng jumps out of.
 struct PngJob {
     ByteSink* sink;
     const RasterImage* image;
@@ -56,8 +61,9 @@ void OnPngWrite(png_structp png, png_bytep data, std::size_t size) {
 // nothing.
 void OnPngFlush(png_structp) {}
 
-// False when libpng gave up; the reason is then in job.failure.
-bool EncodeRows(png_structp png, png_infop info, PngJob& job) {
+// Signature and IHDR; false when libpng gave up, with the reason in job.failure. Each function
+// that calls into libpng sets its own jump target and holds nothing with a destructor.
+bool StartPng(png_structp png, png_infop info, PngJob& job) {
     if (setjmp(png_jmpbuf(png))) return false;
 
     const RasterImage& image = *job.image;
@@ -70,7 +76,14 @@ bool EncodeRows(png_structp png, png_infop info, PngJob& job) {
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
+    return true;
+}
 
+// The single stream: libpng compresses the rows one after the other and writes IDAT and IEND.
+bool WriteRowsWithLibpng(png_structp png, PngJob& job) {
+    if (setjmp(png_jmpbuf(png))) return false;
+
+    const RasterImage& image = *job.image;
     const bool opaque = image.Format() == PixelFormat::Rgbx8888;
     for (int y = 0; y < image.Height(); ++y) {
         const Colour* pixels = image.Row(y);
@@ -86,15 +99,78 @@ bool EncodeRows(png_structp png, png_infop info, PngJob& job) {
     return true;
 }
 
+// What libpng stopped with, or a plain text when it gave no reason.
+Status LibpngFailure(const std::string& failure) {
+    return Status::Failure(failure.empty() ? "the PNG encoder failed" : failure);
+}
+
+// One chunk through libpng, which adds length, type and CRC.
+bool WriteChunk(png_structp png, const char* type, const std::uint8_t* data, std::size_t size) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>(type), data, size);
+    return true;
+}
+
+// Cuts the zlib stream into IDAT chunks of libpng's own size, as the single stream has them.
+class IdatWriter {
+  public:
+    IdatWriter(png_structp png, PngJob& job)
+        : png_(png), job_(job), buffer_(png_get_compression_buffer_size(png)) {}
+
+    Status Add(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            const std::size_t part = std::min(size, buffer_.size() - used_);
+            std::memcpy(buffer_.data() + used_, data, part);
+            used_ += part;
+            data += part;
+            size -= part;
+            if (used_ == buffer_.size()) {
+                if (Status written = Flush(); !written) return written;
+            }
+        }
+        return Status::Ok();
+    }
+
+    Status Flush() {
+        if (used_ == 0) return Status::Ok();
+        if (!WriteChunk(png_, "IDAT", buffer_.data(), used_)) return Failure();
+        used_ = 0;
+        return Status::Ok();
+    }
+
+    Status Failure() const { return LibpngFailure(*job_.failure); }
+
+  private:
+    png_structp png_;
+    PngJob& job_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;
+};
+
+// The stream compressed in pieces on several threads; the chunks around it are libpng's.
+Status WriteRowsInPieces(png_structp png, PngJob& job, int threads) {
+    IdatWriter idat(png, job);
+    const Status deflated = DeflatePngRows(
+        *job.image, threads, *job.progress,
+        [&idat](const std::uint8_t* data, std::size_t size) { return idat.Add(data, size); });
+    if (!deflated) return deflated;
+    if (Status flushed = idat.Flush(); !flushed) return flushed;
+    // png_write_end would refuse: libpng has not seen these IDATs go out.
+    if (!WriteChunk(png, "IEND", nullptr, 0)) return idat.Failure();
+    return Status::Ok();
+}
+
 } // namespace
 
-Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
+                          int threads) {
     if (image.Width() <= 0 || image.Height() <= 0) {
         return Status::Failure("only non-empty 24- or 32-bit images can be saved");
     }
+    const bool oneStream = threads <= 1;
 
     std::vector<std::uint8_t> rowBuffer;
-    if (!RowsGoOutStraight(image)) {
+    if (oneStream && !RowsGoOutStraight(image)) {
         try {
             rowBuffer.resize(static_cast<std::size_t>(image.Width()) * 4);
         } catch (const std::bad_alloc&) {
@@ -114,10 +190,26 @@ Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& 
         png_destroy_write_struct(&png, nullptr);
         return Status::Failure("Not enough memory to start the PNG encoder");
     }
-    const bool encoded = EncodeRows(png, info, job);
+    Status encoded = Status::Ok();
+    if (!StartPng(png, info, job)) {
+        encoded = LibpngFailure(failure);
+    } else if (oneStream) {
+        if (!WriteRowsWithLibpng(png, job)) {
+            encoded = LibpngFailure(failure);
+        }
+    } else {
+        try {
+            encoded = WriteRowsInPieces(png, job, threads);
+        } catch (const std::bad_alloc&) {
+            encoded = Status::Failure("Not enough memory to compress the image");
+        }
+    }
     png_destroy_write_struct(&png, &info);
-    if (!encoded) return Status::Failure(failure.empty() ? "the PNG encoder failed" : failure);
-    return Status::Ok();
+    return encoded;
+}
+
+Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+    return EncodePngOnThreads(image, sink, progress, EncoderThreads());
 }
 
 Status WritePngFile(const std::string& path, const RasterImage& image,

@@ -1,5 +1,7 @@
 #include "output/BmpWriter.h"
+#include "output/ImageFile_p.h"
 #include "output/PngWriter.h"
+#include "output/PngWriter_p.h"
 #include "testing/SampleImage.h"
 #include "testing/ScratchFiles.h"
 
@@ -8,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace cellweave {
@@ -25,9 +28,26 @@ struct Encoder {
     ImageWriter write;
 };
 
+// The PNG encoder on one thread (libpng's single stream) and on two (the stream in pieces),
+// whatever the machine's own count is.
+Status EncodePngOneStream(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+    return EncodePngOnThreads(image, sink, progress, 1);
+}
+Status EncodePngInPieces(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+    return EncodePngOnThreads(image, sink, progress, 2);
+}
+
 const Encoder Encoders[] = {
     {"PNG",
      [](const std::string& path, const RasterImage& image) { return WritePngFile(path, image); }},
+    {"PNG, one stream",
+     [](const std::string& path, const RasterImage& image) {
+         return WriteImageFile(path, image, EncodePngOneStream, {});
+     }},
+    {"PNG in pieces",
+     [](const std::string& path, const RasterImage& image) {
+         return WriteImageFile(path, image, EncodePngInPieces, {});
+     }},
     {"BMP",
      [](const std::string& path, const RasterImage& image) { return WriteBmpFile(path, image); }},
 };
@@ -127,7 +147,15 @@ const struct {
     OpenedFileWriter writeOpenedFile;
 } SinkEncoders[] = {
     {"PNG", EncodePng, Encoders[0].write, WritePngFile},
-    {"BMP", EncodeBmp, Encoders[1].write, WriteBmpFile},
+    {"PNG, one stream", EncodePngOneStream, Encoders[1].write,
+     [](AtomicFileWriter& file, const RasterImage& image, const WriteProgress& progress) {
+         return WriteImageFile(file, image, EncodePngOneStream, progress);
+     }},
+    {"PNG in pieces", EncodePngInPieces, Encoders[2].write,
+     [](AtomicFileWriter& file, const RasterImage& image, const WriteProgress& progress) {
+         return WriteImageFile(file, image, EncodePngInPieces, progress);
+     }},
+    {"BMP", EncodeBmp, Encoders[3].write, WriteBmpFile},
 };
 
 TEST(ImageEncoders, WriteTheSameBytesToMemoryAsToAFile) {
@@ -168,6 +196,59 @@ TEST(ImageEncoders, StopAtTheFirstFailedWriteAndReportTheSinksReason) {
             EXPECT_EQ(sink.WritesAfterFailure(), 1);
             EXPECT_LT(lastPercent, 100);
         }
+    }
+}
+
+// Noise does not compress, so the encoding of its three pieces is far larger than the file
+// writer's buffer and the failure comes halfway through the middle piece.
+std::unique_ptr<RasterImage> MakeNoiseImage() {
+    auto image = CreateRasterImage(400, 700, PixelFormat::Rgba8888);
+    std::uint32_t noise = 2024;
+    for (int y = 0; y < image->Height(); ++y) {
+        for (int x = 0; x < image->Width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            image->Row(y)[x] = noise;
+        }
+    }
+    return image;
+}
+
+TEST(PngInPieces, AWriteFailingInsideAPieceLeavesTheOldFileAndNamesTheCause) {
+    const auto image = MakeNoiseImage();
+    ASSERT_TRUE(image);
+    MemorySink whole;
+    ASSERT_TRUE(EncodePngInPieces(*image, whole, {}));
+    const std::size_t middle = whole.Bytes().size() / 2;
+
+    ScratchFolder folder;
+    WriteBytes(folder.File("old.png"), "the previous file, which must survive");
+    const auto before = SnapshotFolder(folder.Path());
+    const std::string target = folder.File("old.png");
+    const auto outcome = test::RunWithFileSizeLimit(
+        middle, [&] { return WriteImageFile(target, *image, EncodePngInPieces, {}); });
+    ASSERT_TRUE(outcome.finished) << outcome.error;
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.error.find(target), std::string::npos) << outcome.error;
+    EXPECT_NE(outcome.error.find("File too large"), std::string::npos) << outcome.error;
+    EXPECT_EQ(SnapshotFolder(folder.Path()), before);
+}
+
+TEST(PngInPieces, StopAtTheFirstFailedWriteInsideAnyPiece) {
+    const auto image = MakeNoiseImage();
+    ASSERT_TRUE(image);
+    MemorySink whole;
+    ASSERT_TRUE(EncodePngInPieces(*image, whole, {}));
+    const std::size_t total = whole.Bytes().size();
+    for (const std::size_t room : {total / 6, total / 2, total * 5 / 6, total - 20}) {
+        SCOPED_TRACE("room " + std::to_string(room) + " of " + std::to_string(total));
+        FailingSink sink(room);
+        int lastPercent = -1;
+        const Status status =
+            EncodePngInPieces(*image, sink, [&](int percent) { lastPercent = percent; });
+        EXPECT_FALSE(status);
+        EXPECT_EQ(status.Error(), "the sink is full");
+        EXPECT_EQ(sink.WritesAfterFailure(), 1);
+        EXPECT_LT(lastPercent, 100);
     }
 }
 

@@ -1,148 +1,34 @@
 #include "output/PngWriter.h"
+#include "output/ImageFile_p.h"
+#include "output/ParallelDeflate_p.h"
+#include "output/PngWriter_p.h"
+#include "output/tests/PngChecks.h"
 #include "testing/SampleImage.h"
 #include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 
-#include <csetjmp>
 #include <cstdint>
-#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cellweave {
 namespace {
 
+using test::ChunkTypes;
+using test::DecodedPng;
+using test::DecodeWithLibpng;
+using test::Inflate;
+using test::ListChunks;
 using test::MakeSampleImage;
+using test::PngChunk;
 using test::ReadBytes;
+using test::RgbaBytes;
 using test::SamplePixels;
 using test::ScratchFolder;
-
-struct DecodedPng {
-    bool ok = false;
-    std::string error;
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int bitDepth = 0;
-    int colourType = 0;
-    int interlace = 0;
-    std::vector<unsigned char> bytes; // rows top to bottom as stored, no transformation
-};
-
-void OnReadError(png_structp png, png_const_charp message) {
-    static_cast<DecodedPng*>(png_get_error_ptr(png))->error = message;
-    png_longjmp(png, 1);
-}
-
-void OnReadWarning(png_structp, png_const_charp) {}
-
-// Everything with a destructor lives in the caller, out of the long jump's way.
-void ReadWithLibpng(png_structp png, png_infop info, std::FILE* file, DecodedPng* out) {
-    if (setjmp(png_jmpbuf(png))) return;
-    png_init_io(png, file);
-    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    png_read_info(png, info);
-    png_get_IHDR(png, info, &out->width, &out->height, &out->bitDepth, &out->colourType,
-                 &out->interlace, nullptr, nullptr);
-    const std::size_t rowBytes = png_get_rowbytes(png, info);
-    out->bytes.resize(rowBytes * out->height);
-    for (png_uint_32 y = 0; y < out->height; ++y) {
-        png_read_row(png, out->bytes.data() + y * rowBytes, nullptr);
-    }
-    png_read_end(png, nullptr);
-    out->ok = true;
-}
-
-DecodedPng DecodeWithLibpng(const std::string& path) {
-    DecodedPng decoded;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        decoded.error = "cannot open " + path;
-        return decoded;
-    }
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoded, OnReadError, OnReadWarning);
-    png_infop info = png_create_info_struct(png);
-    ReadWithLibpng(png, info, file, &decoded);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return decoded;
-}
-
-std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
-}
-
-struct PngChunk {
-    std::string type;
-    std::string data;
-};
-
-// Walks the chunk list by hand, checking lengths and CRCs, independently of libpng.
-std::vector<PngChunk> ListChunks(const std::string& file) {
-    static const std::string Signature("\x89PNG\r\n\x1a\n", 8);
-    std::vector<PngChunk> chunks;
-    EXPECT_EQ(file.substr(0, 8), Signature);
-    std::size_t at = 8;
-    while (at + 12 <= file.size()) {
-        const std::uint32_t length = BigEndian32(file, at);
-        if (at + 12 + length > file.size()) {
-            ADD_FAILURE() << "chunk at " << at << " runs past the end of the file";
-            break;
-        }
-        PngChunk chunk{file.substr(at + 4, 4), file.substr(at + 8, length)};
-        const auto* typeAndData = reinterpret_cast<const Bytef*>(file.data() + at + 4);
-        EXPECT_EQ(crc32(0, typeAndData, 4 + length), BigEndian32(file, at + 8 + length))
-            << "CRC of " << chunk.type;
-        chunks.push_back(std::move(chunk));
-        at += 12 + length;
-    }
-    EXPECT_EQ(at, file.size()) << "bytes after the last chunk";
-    return chunks;
-}
-
-std::string ChunkTypes(const std::vector<PngChunk>& chunks) {
-    std::string types;
-    for (const PngChunk& chunk : chunks) types += (types.empty() ? "" : " ") + chunk.type;
-    return types;
-}
-
-std::string Inflate(const std::string& compressed, bool* complete) {
-    z_stream stream{};
-    std::string out;
-    *complete = false;
-    if (inflateInit(&stream) != Z_OK) return out;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    stream.avail_in = static_cast<uInt>(compressed.size());
-    char buffer[65536];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - stream.avail_out);
-    }
-    *complete = result == Z_STREAM_END && stream.avail_in == 0;
-    inflateEnd(&stream);
-    return out;
-}
-
-// The bytes a row of the image should become in the PNG: R, G, B, A.
-std::string RgbaBytes(const Colour* pixels, int width) {
-    std::string bytes;
-    for (int x = 0; x < width; ++x) {
-        bytes += static_cast<char>(RedOf(pixels[x]));
-        bytes += static_cast<char>(GreenOf(pixels[x]));
-        bytes += static_cast<char>(BlueOf(pixels[x]));
-        bytes += static_cast<char>(AlphaOf(pixels[x]));
-    }
-    return bytes;
-}
 
 TEST(PngWriter, LibpngReadsBackEveryPixelWithItsAlpha) {
     ScratchFolder folder;
@@ -249,25 +135,56 @@ TEST(PngWriter, WritesImagesWiderThanLibpngsDefaultLimit) {
     EXPECT_EQ(mismatches, 0);
 }
 
+template <int Threads>
+Status EncodeOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+    return EncodePngOnThreads(image, sink, progress, Threads);
+}
+
+template <int Threads>
+Status WriteOnThreads(const std::string& path, const RasterImage& image,
+                      const WriteProgress& progress) {
+    return WriteImageFile(path, image, EncodeOnThreads<Threads>, progress);
+}
+
 TEST(PngWriter, ReportsRisingProgressAndHundredOnlyWhenTheFileIsInPlace) {
-    auto image = CreateRasterImage(3, 250, PixelFormat::Rgba8888);
-    ASSERT_TRUE(image);
-    ScratchFolder folder;
-    const std::string path = folder.File("grid.png");
-    std::vector<int> reported;
-    std::vector<bool> fileThere;
-    const Status written = WritePngFile(path, *image, [&](int percent) {
-        reported.push_back(percent);
-        fileThere.push_back(std::filesystem::exists(path));
-    });
-    ASSERT_TRUE(written) << written.Error();
-    ASSERT_GE(reported.size(), 50u);
-    EXPECT_EQ(reported.front(), 0);
-    EXPECT_EQ(reported.back(), 100);
-    for (std::size_t i = 1; i < reported.size(); ++i) EXPECT_GT(reported[i], reported[i - 1]);
-    EXPECT_FALSE(fileThere.front());
-    EXPECT_TRUE(fileThere.back());
-    EXPECT_FALSE(fileThere[fileThere.size() - 2]);
+    const struct {
+        const char* what;
+        Status (*write)(const std::string&, const RasterImage&, const WriteProgress&);
+        int height;
+        std::size_t fewestReports;
+    } cases[] = {
+        {"WritePngFile", WritePngFile, 250, 50},
+        {"one stream", WriteOnThreads<1>, 250, 50},
+        // The calling thread compresses a single piece itself and reports every percent.
+        {"one piece on two threads", WriteOnThreads<2>, 250, 50},
+        // Workers compress these; the writer reports as they go and after every piece.
+        {"ten pieces on two threads", WriteOnThreads<2>, 10 * RowsPerDeflateChunk, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = CreateRasterImage(3, c.height, PixelFormat::Rgba8888);
+        ASSERT_TRUE(image);
+        ScratchFolder folder;
+        const std::string path = folder.File("grid.png");
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<int> reported;
+        std::vector<bool> fileThere;
+        bool elsewhere = false;
+        const Status written = c.write(path, *image, [&](int percent) {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            reported.push_back(percent);
+            fileThere.push_back(std::filesystem::exists(path));
+        });
+        ASSERT_TRUE(written) << written.Error();
+        EXPECT_FALSE(elsewhere) << "progress reported on another thread";
+        ASSERT_GE(reported.size(), c.fewestReports);
+        EXPECT_EQ(reported.front(), 0);
+        EXPECT_EQ(reported.back(), 100);
+        for (std::size_t i = 1; i < reported.size(); ++i) EXPECT_GT(reported[i], reported[i - 1]);
+        EXPECT_FALSE(fileThere.front());
+        EXPECT_TRUE(fileThere.back());
+        EXPECT_FALSE(fileThere[fileThere.size() - 2]);
+    }
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#include "output/EncoderThreads_p.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace cellweave {
+namespace {
+
+// The CPUs of the process's affinity mask (taskset, a container's cpuset), which
+// hardware_concurrency does not look at; every CPU of the machine when the mask cannot be read.
+int AvailableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
+std::optional<int> ParseThreadCount(const char* text) {
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    long long value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return std::nullopt;
+        value = std::min<long long>(value * 10 + (*c - '0'), MaxEncoderThreads + 1);
+    }
+    if (value <= 0) return std::nullopt;
+    return static_cast<int>(std::min<long long>(value, MaxEncoderThreads));
+}
+
+int EncoderThreads() {
+    if (const std::optional<int> asked = ParseThreadCount(std::getenv("CELLWEAVE_THREADS"))) {
+        return *asked;
+    }
+    return std::min(AvailableCpus(), MaxEncoderThreads);
+}
+
+} // namespace cellweave

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "canvas/RasterImage.h"
+#include "common/ByteSink.h"
+#include "common/Result.h"
+#include "output/WriteProgress.h"
+
+namespace cellweave {
+
+// EncodePng with a given number of threads instead of EncoderThreads(). One thread gives
+// libpng's own single stream, row by row, as EncodePng has always written it; two or more give
+// the same pixels in a stream compressed in pieces on that many threads (DeflatePngRows), whose
+// bytes are the same for any number of threads from two on.
+Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
+                          int threads);
+
+} // namespace cellweave
