@@ -5,14 +5,14 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config clang-format
-  libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libcairo2-dev
   libgtest-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   qt6-base-dev
   xvfb xauth
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang libclang-rt-14-dev imagemagick x11-utils xclip xdotool poppler-utils xdg-utils cups printer-driver-cups-pdf)
+  packages+=(clang libclang-rt-14-dev imagemagick x11-utils xclip xdotool poppler-utils librsvg2-bin xdg-utils cups printer-driver-cups-pdf)
 fi
 
 missing=()
