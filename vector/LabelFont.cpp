@@ -5,7 +5,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
-#include <mutex>
 
 namespace cellweave {
 namespace {
@@ -14,13 +13,6 @@ constexpr std::int32_t kStyleBold = 256;
 constexpr std::int32_t kStyleItalic = 512;
 // The raster font's synthesised slant: x grows by a fifth of the height above the baseline.
 constexpr double kItalicShear = 0.2;
-
-// fontconfig's default configuration is built once per process and is not safe to build from
-// two threads at the same time.
-std::mutex& FontconfigMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 struct FileStyle {
     bool Bold = false;
@@ -71,7 +63,6 @@ Result<std::shared_ptr<LabelFont>> LabelFont::Create(std::shared_ptr<const FontH
         // The raster draws no text with a font it could not open; neither does this.
         return std::shared_ptr<LabelFont>(new LabelFont(std::move(raster), nullptr, false));
     }
-    std::lock_guard lock(FontconfigMutex());
     FcPattern* request = FcPatternCreate();
     if (request == nullptr) return Outcome::Failure("Out of memory matching fonts");
     const std::string& family = raster->FamilyName();

@@ -16,7 +16,8 @@ namespace cellweave {
 // synthesised bold or slant, so that a label's glyphs land where the raster draws them.
 class LabelFont {
   public:
-    // style: the number font's style bits (Bold and Italic matter here).
+    // style: the number font's style bits (Bold and Italic matter here). Looks the font up
+    // through fontconfig outside FontHandle's lock: call it where the fonts are made.
     static Result<std::shared_ptr<LabelFont>> Create(std::shared_ptr<const FontHandle> raster,
                                                      std::int32_t style);
     ~LabelFont();

@@ -242,7 +242,13 @@ struct InkBox {
     bool Empty() const { return Right < 0; }
 };
 
-// The box of the number's ink (dark blue on light yellow, lines are black) near a cell.
+std::string Describe(const InkBox& box) {
+    return "x " + std::to_string(box.Left) + ".." + std::to_string(box.Right) + ", y " +
+           std::to_string(box.Top) + ".." + std::to_string(box.Bottom);
+}
+
+// The box of the number's ink near a cell: more than half dark blue on light yellow; the
+// lines are black or grey, with as much blue as red.
 InkBox NumberInk(const Picture& picture, const LabelCell& cell) {
     InkBox box;
     for (int y = std::max(0, cell.Y - 3); y < std::min(picture.Height, cell.Y + cell.Height + 3);
@@ -250,7 +256,7 @@ InkBox NumberInk(const Picture& picture, const LabelCell& cell) {
         for (int x = std::max(0, cell.X - 3); x < std::min(picture.Width, cell.X + cell.Width + 3);
              ++x) {
             const Colour c = picture.At(x, y);
-            if (RedOf(c) >= 128 || BlueOf(c) < 100) continue;
+            if (RedOf(c) >= 128 || BlueOf(c) <= RedOf(c) + 20) continue;
             box.Left = std::min(box.Left, x), box.Right = std::max(box.Right, x);
             box.Top = std::min(box.Top, y), box.Bottom = std::max(box.Bottom, y);
         }
@@ -263,6 +269,7 @@ struct LabelCase {
     cellweave::Orientation Orientation;
     bool AtBottom;
     std::int32_t Thickness;
+    std::int32_t Style = 0;
 };
 
 const LabelCase kLabelCases[] = {
@@ -270,6 +277,10 @@ const LabelCase kLabelCases[] = {
     {"vertical_bottom_5", Orientation::Vertical, true, 5},
     {"horizontal_top_5", Orientation::Horizontal, false, 5},
     {"horizontal_bottom_1", Orientation::Horizontal, true, 1},
+    {"vertical_top_bold", Orientation::Vertical, false, 1, FontStyleBits::Bold},
+    {"horizontal_top_italic", Orientation::Horizontal, false, 1, FontStyleBits::Italic},
+    {"vertical_bottom_bold_italic", Orientation::Vertical, true, 1,
+     FontStyleBits::Bold | FontStyleBits::Italic},
 };
 
 void PrintTo(const LabelCase& c, std::ostream* out) {
@@ -284,6 +295,7 @@ GridSettings LabelSettings(const LabelCase& c) {
     settings.HexesPerRow = 3;
     settings.HexesPerColumn = 2;
     settings.NumberingScheme = NumberingScheme::ColumnsLeftLetters;
+    settings.NumberFont.Style = c.Style;
     settings.Color(ColorIndex::Background) = MakeColour(255, 255, 255);
     settings.Color(ColorIndex::Number) = MakeColour(0, 0, 160);
     settings.Color(ColorIndex::NumberBack) = MakeColour(255, 255, 160);
@@ -304,10 +316,12 @@ TEST_P(VectorLabels, LandWithinOnePixelOfTheRastersText) {
         const InkBox want = NumberInk(raster, cell), got = NumberInk(vector, cell);
         ASSERT_FALSE(want.Empty()) << cell.Text;
         ASSERT_FALSE(got.Empty()) << cell.Text;
-        EXPECT_LE(std::abs(got.Left - want.Left), 1) << cell.Text;
-        EXPECT_LE(std::abs(got.Right - want.Right), 1) << cell.Text;
-        EXPECT_LE(std::abs(got.Top - want.Top), 1) << cell.Text;
-        EXPECT_LE(std::abs(got.Bottom - want.Bottom), 1) << cell.Text;
+        const std::string boxes =
+            cell.Text + ": raster " + Describe(want) + ", vector " + Describe(got);
+        EXPECT_LE(std::abs(got.Left - want.Left), 1) << boxes;
+        EXPECT_LE(std::abs(got.Right - want.Right), 1) << boxes;
+        EXPECT_LE(std::abs(got.Top - want.Top), 1) << boxes;
+        EXPECT_LE(std::abs(got.Bottom - want.Bottom), 1) << boxes;
         // The background box fills the cell in both: its corners hold the back colour.
         for (const auto& [x, y] : {std::pair{cell.X, cell.Y},
                                    std::pair{cell.X + cell.Width - 1, cell.Y + cell.Height - 1}})
