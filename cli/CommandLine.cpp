@@ -303,10 +303,10 @@ the defaults.
 
   -s, --settings FILE    start from the settings FILE holds (a settings file as the window's
                          "Save" writes it); without it, from the defaults
-  -o, --output FILE      the image to write (default "grid.png"); its name ends in .png or .bmp,
-                         or "-" writes it to standard output
+  -o, --output FILE      the image to write (default "grid.png"); its name ends in .png, .bmp,
+                         .svg or .pdf, or "-" writes it to standard output
       --format png|bmp   the image format for "-o -" or a name without an extension
-                         (default png); svg and pdf are not available in this build
+                         (default png); svg and pdf need a name ending in .svg or .pdf
       --save-settings FILE  write the settings in force to FILE as "Save" does
       --show-settings    print the settings in force as "name = value" lines
                          (with either of these, an image is made only when -o is given)

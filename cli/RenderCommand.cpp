@@ -3,6 +3,7 @@
 #include "canvas/FontHandle.h"
 #include "cli/CommandLine.h"
 #include "cli/DescriptorSink.h"
+#include "cli/VectorOutput.h"
 #include "faults/FailureReport.h"
 #include "files/AtomicFileWriter.h"
 #include "files/TemporaryFileCleanup.h"
@@ -125,12 +126,18 @@ std::string AbsolutePath(const std::string& path) {
     return dir + path;
 }
 
+bool IsVector(ImageFormat format) {
+    return format == ImageFormat::Svg || format == ImageFormat::Pdf;
+}
+
 // What the output asks for that this run cannot give, found before any work is done.
 std::optional<std::string> RefusedOutput(const CommandOptions& options) {
     if (!WantsImage(options)) return std::nullopt;
-    if (options.Format == ImageFormat::Svg || options.Format == ImageFormat::Pdf) {
-        return std::string(options.Format == ImageFormat::Svg ? "SVG" : "PDF") +
-               " output is not available in this build; use .png or .bmp";
+    if (IsVector(options.Format)) {
+        const std::string kind = options.Format == ImageFormat::Svg ? "svg" : "pdf";
+        if (!WriteVectorOutputTakes(options.OutputPath)) {
+            return "SVG and PDF output needs a file name ending in ." + kind;
+        }
     }
     if (ImageToStandardOutput(options) && isatty(STDOUT_FILENO)) {
         return "will not write image data to a terminal; redirect standard output or use "
@@ -193,6 +200,9 @@ Status WriteImage(const CommandOptions& options, AtomicFileWriter& file, const R
 
 int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                    const Messages& messages) {
+    if (IsVector(options.Format)) {
+        return *WriteVectorOutput(options.OutputPath, settings, NumberFont(settings, options.Dpi));
+    }
     AtomicFileWriter outputFile;
     if (Status opened = OpenOutput(outputFile, options, settings); !opened) {
         SayError(opened.Error());

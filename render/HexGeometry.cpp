@@ -32,6 +32,53 @@ HexGeometry ComputeHexGeometry(const GridSettings& settings, std::int32_t rows, 
     return g;
 }
 
+HexOrigin ComputeHexOrigin(const GridSettings& settings, const HexGeometry& g, std::int32_t i,
+                           std::int32_t j) {
+    const std::int64_t c = g.LongLeg, M = g.Margin;
+    // Every other column (Vertical) or row (Horizontal) moves by c; IndentFirst picks which.
+    auto offset = [&](std::int32_t index) -> std::int64_t {
+        return (index % 2 == 0) == settings.IndentFirst ? c : 0;
+    };
+    if (settings.Orientation == Orientation::Vertical)
+        return {i * g.ColumnStep + g.ShortLeg + M, j * g.RowStep + offset(i) + M};
+    return {i * g.ColumnStep + offset(j) + M, j * g.RowStep + M};
+}
+
+std::array<PixelBox, 3> SideGapBoxes(const GridSettings& settings, const HexGeometry& g,
+                                     HexOrigin o) {
+    const std::int64_t a = settings.HexSide, s = g.ShortLeg, c = g.LongLeg;
+    const std::int64_t T = settings.LineThickness, X = o.X, Y = o.Y;
+    const std::int64_t side = g.SideStub, leg = g.LegStub, halfUp = (T + 1) / 2;
+    if (settings.Orientation == Orientation::Vertical) {
+        return {{{X + side + T / 2, Y - T, a - 2 * side - T + 2, 2 * T},
+                 {X + a, Y + leg + halfUp, s + 1, c - 2 * leg - T},
+                 {X + a, Y + c + leg + halfUp, s + 1, c - 2 * leg - T}}};
+    }
+    return {{{X + leg + halfUp, Y, c - 2 * leg - T, s + 1},
+             {X + c + leg + halfUp, Y, c - 2 * leg - T, s + 1},
+             {X - T, RoundHalfEven(static_cast<double>(Y + s + side) + T / 2.0), 2 * T,
+              a - 2 * side - T + 2}}};
+}
+
+std::array<PixelBox, 2> MarkerBoxes(const GridSettings& settings, const HexGeometry& g,
+                                    HexOrigin o) {
+    const std::int64_t a = settings.HexSide, s = g.ShortLeg, c = g.LongLeg, e = g.MarkerGrow;
+    const bool dots = settings.MarkerStyle == MarkerStyle::Dots;
+    if (settings.Orientation == Orientation::Vertical) {
+        const std::int64_t cx = o.X + a / 2, cy = o.Y + c;
+        if (dots) return {{{cx - e - 1, cy - e - 1, 2 * e + 3, 2 * e + 3}, {}}};
+        return {{{cx, cy - e - 2, 1, 2 * e + 5}, {cx - e - 2, cy, 2 * e + 5, 1}}};
+    }
+    const std::int64_t cx = o.X + c;
+    const double cy = static_cast<double>(o.Y + s) + a / 2.0;
+    if (dots) {
+        return {{{cx - e - 1, RoundHalfEven(cy - static_cast<double>(e) - 1), 2 * e + 3, 2 * e + 3},
+                 {}}};
+    }
+    return {{{cx, RoundHalfEven(cy - static_cast<double>(e) - 2), 1, 2 * e + 5},
+             {cx - e - 2, RoundHalfEven(cy), 2 * e + 5, 1}}};
+}
+
 std::string ImageSizeText(std::int64_t width, std::int64_t height) {
     // The single-precision value nearest to W x H x 4 / 2^20, with one decimal, halves up.
     // A long double holds W x H exactly while it fits in 64 bits, which covers every image a

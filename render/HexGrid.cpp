@@ -24,14 +24,11 @@ class GridPainter {
           vertical_(settings.Orientation == Orientation::Vertical), width_(canvas.CanvasWidth()),
           height_(canvas.CanvasHeight()), label_{settings.Orientation, a_, geometry.ShortLeg,
                                                  geometry.LongLeg, t_} {
-        const std::int64_t c = g_.LongLeg;
-        evenOffset_ = settings.IndentFirst ? c : 0;
-        oddOffset_ = settings.IndentFirst ? 0 : c;
         plus_ = (t_ - 1) / 2;
         minus_ = t_ / 2;
         // Passes further out than this land wholly outside the work image and draw nothing;
         // stopping there keeps an absurd typed thickness from running for hours.
-        passReach_ = width_ + height_ + 4 * (a_ + c) + 8;
+        passReach_ = width_ + height_ + 4 * (a_ + geometry.LongLeg) + 8;
     }
 
     void DrawAll(RenderReporter& reporter) {
@@ -49,29 +46,18 @@ class GridPainter {
     }
 
   private:
-    std::int64_t Offset(std::int32_t index) const {
-        return index % 2 == 0 ? evenOffset_ : oddOffset_;
-    }
-
     void DrawHex(std::int32_t i, std::int32_t j) {
-        const std::int64_t s = g_.ShortLeg, M = g_.Margin;
-        std::int64_t X, Y;
-        if (vertical_) {
-            X = i * g_.ColumnStep + s + M;
-            Y = j * g_.RowStep + Offset(i) + M;
-        } else {
-            X = i * g_.ColumnStep + Offset(j) + M;
-            Y = j * g_.RowStep + M;
-        }
+        const HexOrigin origin = ComputeHexOrigin(settings_, g_, i, j);
+        const std::int64_t X = origin.X, Y = origin.Y;
         DrawOutline(X, Y);
         if (settings_.AntiAlias) DrawSmoothing(X, Y);
-        if (settings_.Sideless) DrawGaps(X, Y);
+        if (settings_.Sideless) DrawGaps(origin);
         if (settings_.Numbering) {
             canvas_.SetDrawMode(DrawMode::Replace);
             DrawHexLabel(canvas_, settings_, numbering_, label_, i, j, X, Y);
             canvas_.SetDrawMode(DrawMode::Blend);
         }
-        if (settings_.CenterMarkers) DrawMarker(X, Y);
+        if (settings_.CenterMarkers) DrawMarker(origin);
     }
 
     void DrawOutline(std::int64_t X, std::int64_t Y) {
@@ -115,49 +101,16 @@ class GridPainter {
         }
     }
 
-    void DrawGaps(std::int64_t X, std::int64_t Y) {
-        const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg, T = t_;
-        const std::int64_t side = g_.SideStub, leg = g_.LegStub, halfUp = (T + 1) / 2;
-        const Colour colour = settings_.BackgroundColor();
+    void DrawGaps(HexOrigin origin) {
         canvas_.SetDrawMode(DrawMode::Replace);
-        if (vertical_) {
-            Box(X + side + T / 2, Y - T, a - 2 * side - T + 2, 2 * T, colour);
-            Box(X + a, Y + leg + halfUp, s + 1, c - 2 * leg - T, colour);
-            Box(X + a, Y + c + leg + halfUp, s + 1, c - 2 * leg - T, colour);
-        } else {
-            Box(X + leg + halfUp, Y, c - 2 * leg - T, s + 1, colour);
-            Box(X + c + leg + halfUp, Y, c - 2 * leg - T, s + 1, colour);
-            Box(X - T, RoundHalfEven(static_cast<double>(Y + s + side) + T / 2.0), 2 * T,
-                a - 2 * side - T + 2, colour);
-        }
+        for (const PixelBox& box : SideGapBoxes(settings_, g_, origin))
+            Box(box.X, box.Y, box.Width, box.Height, settings_.BackgroundColor());
         canvas_.SetDrawMode(DrawMode::Blend);
     }
 
-    void DrawMarker(std::int64_t X, std::int64_t Y) {
-        const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg, e = g_.MarkerGrow;
-        const Colour colour = settings_.MarkerColor();
-        const bool dots = settings_.MarkerStyle == MarkerStyle::Dots;
-        if (vertical_) {
-            const std::int64_t cx = X + a / 2, cy = Y + c;
-            if (dots) {
-                Box(cx - e - 1, cy - e - 1, 2 * e + 3, 2 * e + 3, colour);
-            } else {
-                Line(cx, cy - e - 2, cx, cy + e + 2, colour);
-                Line(cx - e - 2, cy, cx + e + 2, cy, colour);
-            }
-        } else {
-            const std::int64_t cx = X + c;
-            const double cy = static_cast<double>(Y + s) + a / 2.0;
-            if (dots) {
-                Box(cx - e - 1, RoundHalfEven(cy - static_cast<double>(e) - 1), 2 * e + 3,
-                    2 * e + 3, colour);
-            } else {
-                const std::int64_t top = RoundHalfEven(cy - static_cast<double>(e) - 2);
-                Line(cx, top, cx, top + 2 * e + 4, colour);
-                const std::int64_t y = RoundHalfEven(cy);
-                Line(cx - e - 2, y, cx + e + 2, y, colour);
-            }
-        }
+    void DrawMarker(HexOrigin origin) {
+        for (const PixelBox& box : MarkerBoxes(settings_, g_, origin))
+            Box(box.X, box.Y, box.Width, box.Height, settings_.MarkerColor());
     }
 
     // DrawLine from (x1, y1) to (x2, y2), both included. A straight line is the box of its ends;
@@ -209,7 +162,7 @@ class GridPainter {
     const std::int64_t width_, height_;
     const IntRect bounds_{0, 0, width_, height_};
     const LabelGeometry label_;
-    std::int64_t evenOffset_ = 0, oddOffset_ = 0, plus_ = 0, minus_ = 0, passReach_ = 0;
+    std::int64_t plus_ = 0, minus_ = 0, passReach_ = 0;
 };
 
 } // namespace

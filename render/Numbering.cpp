@@ -98,14 +98,18 @@ TextCellPosition LabelPosition(const LabelGeometry& g, bool numbersAtBottom, std
     return {x, numbersAtBottom ? Y + (a + s) - th / 2 : Y + 3 * (th / 4) + t / 2 + 2};
 }
 
+std::string HexLabelText(const GridSettings& settings, const NumberingState& state, std::int32_t i,
+                         std::int32_t j) {
+    if (i < 0 || i >= state.Cols || j < 0 || j >= state.Rows) return {};
+    if (Mod(i, state.LabelStep) != 0 || Mod(j, state.LabelStep) != 0) return {};
+    return MakeHexLabel(settings.NumberingScheme, WrapAdd(WrapAdd(i, state.ColumnOffset), 1),
+                        WrapAdd(WrapAdd(j, state.RowOffset), 1), state);
+}
+
 void DrawHexLabel(Canvas& canvas, const GridSettings& settings, const NumberingState& state,
                   const LabelGeometry& geometry, std::int32_t i, std::int32_t j, std::int64_t X,
                   std::int64_t Y) {
-    if (i < 0 || i >= state.Cols || j < 0 || j >= state.Rows) return;
-    if (Mod(i, state.LabelStep) != 0 || Mod(j, state.LabelStep) != 0) return;
-    const std::string label =
-        MakeHexLabel(settings.NumberingScheme, WrapAdd(WrapAdd(i, state.ColumnOffset), 1),
-                     WrapAdd(WrapAdd(j, state.RowOffset), 1), state);
+    const std::string label = HexLabelText(settings, state, i, j);
     if (label.empty()) return;
     const int tw = canvas.MeasureTextWidth(label);
     const int th = canvas.MeasureTextHeight(label);

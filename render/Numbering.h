@@ -49,6 +49,11 @@ struct TextCellPosition {
 TextCellPosition LabelPosition(const LabelGeometry& geometry, bool numbersAtBottom, std::int64_t X,
                                std::int64_t Y, int textWidth, int textHeight);
 
+// The text of the label hex (i, j) of the loops gets; empty when it gets none (a hex of the ring,
+// one the numbering gap skips, or a scheme outside 1 to 6).
+std::string HexLabelText(const GridSettings& settings, const NumberingState& state, std::int32_t i,
+                         std::int32_t j);
+
 // The label step for the hex (i, j) with origin (X, Y): draws its label when it gets one.
 // The canvas is in Replace mode with the number font selected.
 void DrawHexLabel(Canvas& canvas, const GridSettings& settings, const NumberingState& state,

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config clang-format
-  libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libcairo2-dev
   libgtest-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   qt6-base-dev librsvg2-bin

@@ -186,8 +186,8 @@ TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
         {{"--output", "no/such/folder/grid.png"}, 1, "no/such/folder"},
         {{"--bogus"}, 2, "unknown option \"--bogus\""},
         {{"--output", "grid.jpg"}, 2, "\".jpg\""},
-        {{"--output", "grid.svg"}, 2, "SVG output is not available in this build"},
-        {{"--format", "pdf"}, 2, "PDF output is not available in this build"},
+        {{"--output", "-", "--format", "svg"}, 2, "needs a file name ending in .svg"},
+        {{"--output", "grid", "--format", "pdf"}, 2, "needs a file name ending in .pdf"},
         {{"--side", "700"}, 2, "--side takes a whole number from 5 to 600, not \"700\""},
         {{"--dpi", "0"}, 2, "--dpi"},
         {{"--settings"}, 2, "--settings needs a value"},
@@ -441,6 +441,19 @@ TEST_F(RenderCommand, HelpPrintsUsage) {
 // Killed at spread moments while it renders and writes a grid over an existing file, the command
 // leaves either the old file or the complete new one, never a torn one; after SIGTERM no
 // temporary file remains, and after SIGKILL none either, since the fresh file has no name until
+TEST_F(RenderCommand, SvgAndPdfNamesGiveVectorFiles) {
+    const struct {
+        const char* name;
+        const char* start;
+    } cases[] = {{"grid.svg", "<?xml"}, {"grid.PDF", "%PDF-"}};
+    for (const auto& c : cases) {
+        const CommandRun run = RunCommand(folder_, {"--columns", "3", "--rows", "2", "-o", c.name});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadAll(folder_ / c.name).substr(0, std::strlen(c.start)), c.start);
+        EXPECT_NE(run.out.find("Image file saved as: "), std::string::npos) << run.out;
+    }
+}
+
 // it is complete.
 TEST_F(RenderCommand, KilledWhileWritingLeavesTheOldFileOrTheNewOne) {
     GridSettings grid;

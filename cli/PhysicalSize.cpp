@@ -1,0 +1,91 @@
+#include "cli/PhysicalSize.h"
+
+#include "render/HexGeometry.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace cellweave {
+namespace {
+
+struct Unit {
+    const char* Name;
+    double PerInch; // 0 for px, which depends on the resolution
+};
+
+constexpr Unit kUnits[] = {{"mm", 25.4}, {"cm", 2.54}, {"in", 1}, {"pt", 72}, {"px", 0}};
+
+// The canvas keeps coordinates within +-65000; a hex side beyond that cannot be drawn.
+constexpr std::int32_t kLargestHexSide = 65000;
+
+const Unit* UnitOf(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    for (const Unit& unit : kUnits) {
+        if (text == unit.Name) return &unit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Result<Length> ParseLength(const std::string& text, double pixelsPerInch) {
+    auto bad = [&](const std::string& why) {
+        return Result<Length>::Failure("--hex-size \"" + text + "\": " + why);
+    };
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(start, &end);
+    if (end == start) return bad("not a number with a unit (mm, cm, in, pt or px)");
+    const Unit* unit = UnitOf(end);
+    if (unit == nullptr) return bad("the unit must be mm, cm, in, pt or px");
+    if (errno != 0 || !std::isfinite(value) || !(value > 0))
+        return bad("the length must be a positive number");
+    return Length{unit->PerInch == 0 ? value / pixelsPerInch : value / unit->PerInch, unit->Name};
+}
+
+Result<HexSideChoice> ChooseHexSide(const GridSettings& settings, double acrossFlatsInches,
+                                    double pixelsPerInch) {
+    const double wanted = acrossFlatsInches * pixelsPerInch; // pixels
+    // 2 x LongLeg is about HexSide x sqrt(3); the rounding of LongLeg is settled by trying the
+    // neighbours of that estimate.
+    const double estimate = wanted / std::sqrt(3.0);
+    if (!(estimate < kLargestHexSide + 2))
+        return Result<HexSideChoice>::Failure("a hex that large cannot be drawn");
+    if (!(wanted >= 1))
+        return Result<HexSideChoice>::Failure("a hex that small is less than one pixel across");
+    HexSideChoice best;
+    double bestMiss = 0;
+    GridSettings probe = settings;
+    for (std::int64_t side = std::llround(estimate) - 2; side <= std::llround(estimate) + 2;
+         ++side) {
+        if (side < 1 || side > kLargestHexSide) continue;
+        probe.HexSide = static_cast<std::int32_t>(side);
+        const std::int64_t flats = 2 * ComputeHexGeometry(probe, 1, 1).LongLeg;
+        // Among sides with the same flats, the one whose exact hexagon is nearest.
+        const double miss = std::abs(static_cast<double>(flats) - wanted) * 1e6 +
+                            std::abs(static_cast<double>(side) * std::sqrt(3.0) - wanted);
+        if (best.HexSide == 0 || miss < bestMiss) {
+            best = {probe.HexSide, flats, static_cast<double>(flats) / acrossFlatsInches};
+            bestMiss = miss;
+        }
+    }
+    return best;
+}
+
+std::string AchievedSizeText(const HexSideChoice& choice, const std::string& unitName,
+                             double pixelsPerInch) {
+    const Unit* unit = UnitOf(unitName);
+    if (unit == nullptr) unit = &kUnits[0];
+    const double inches = static_cast<double>(choice.AcrossFlatsPixels) / pixelsPerInch;
+    const double shown = unit->PerInch == 0 ? inches * pixelsPerInch : inches * unit->PerInch;
+    char text[160];
+    std::snprintf(text, sizeof text, "hex %.2f %s across flats at %g ppi", shown, unit->Name,
+                  pixelsPerInch);
+    return text;
+}
+
+} // namespace cellweave

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "canvas/FontHandle.h"
+#include "common/Result.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cellweave {
+
+// The outline font that matches a raster FontHandle: the same installed family, em height and
+// synthesised bold or slant, so that a label's glyphs land where the raster draws them.
+class LabelFont {
+  public:
+    // style: the number font's style bits (Bold and Italic matter here). Looks the font up
+    // through fontconfig outside FontHandle's lock: call it where the fonts are made.
+    static Result<std::shared_ptr<LabelFont>> Create(std::shared_ptr<const FontHandle> raster,
+                                                     std::int32_t style);
+    ~LabelFont();
+    LabelFont(const LabelFont&) = delete;
+    LabelFont& operator=(const LabelFont&) = delete;
+
+    const FontHandle& Raster() const { return *raster_; }
+
+    // Selects the font on the context.
+    void Select(cairo_t* cr) const;
+
+    // Shows the label whose raster text cell has its top-left corner at (x, y). Each glyph starts
+    // at the raster's whole-pixel pen position, so rounding of advances never drifts a label.
+    void Show(cairo_t* cr, const std::string& label, double x, double y) const;
+
+  private:
+    LabelFont(std::shared_ptr<const FontHandle> raster, cairo_font_face_t* face, bool slant);
+
+    std::shared_ptr<const FontHandle> raster_;
+    cairo_font_face_t* face_;
+    bool slant_;
+    int overhang_;
+};
+
+} // namespace cellweave

@@ -1,0 +1,126 @@
+#include "vector/VectorFile.h"
+
+#include "files/AtomicFileWriter.h"
+#include "render/HexGeometry.h"
+#include "vector/LabelFont_p.h"
+#include "vector/VectorGrid_p.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
+#include <cmath>
+#include <utility>
+
+namespace cellweave {
+namespace {
+
+// cairo keeps device coordinates in 24.8 fixed point; a page beyond this many points would wrap.
+constexpr double kMaxPagePoints = 8000000;
+
+// Carries the sink's first failure out of cairo, which only knows that a write failed.
+struct StreamTarget {
+    ByteSink* Sink;
+    Status Outcome = Status::Ok();
+};
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+    auto* target = static_cast<StreamTarget*>(closure);
+    if (!target->Outcome) return CAIRO_STATUS_WRITE_ERROR;
+    target->Outcome = target->Sink->Write(data, length);
+    return target->Outcome ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The renderer refuses these too; a vector page has no other limit than cairo's coordinates.
+Status CheckSettings(const GridSettings& settings, double pixelsPerInch) {
+    const struct {
+        std::int32_t value;
+        const char* label;
+    } lowerBounds[] = {
+        {settings.HexSide, "Size in pixels of 1 hex side"},
+        {settings.HexesPerRow, "Hexes in 1 row"},
+        {settings.HexesPerColumn, "Hexes in 1 column"},
+        {settings.LineThickness, "Thickness of hex grid line"},
+    };
+    for (const auto& bound : lowerBounds) {
+        if (bound.value < 1)
+            return Status::Failure(std::string(bound.label) + " must be at least 1.");
+    }
+    if (!(pixelsPerInch > 0) || !std::isfinite(pixelsPerInch))
+        return Status::Failure("The pixels per inch must be a positive number");
+    const HexGeometry g =
+        ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
+    const double scale = 72.0 / pixelsPerInch;
+    if (static_cast<double>(g.GridWidth) * scale > kMaxPagePoints ||
+        static_cast<double>(g.GridHeight) * scale > kMaxPagePoints)
+        return Status::Failure("The grid is too large for a vector page");
+    return Status::Ok();
+}
+
+cairo_surface_t* CreateSurface(VectorFormat format, StreamTarget& target, double width,
+                               double height) {
+    if (format == VectorFormat::Svg) {
+        cairo_surface_t* surface =
+            cairo_svg_surface_create_for_stream(WriteToSink, &target, width, height);
+        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+        return surface;
+    }
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(WriteToSink, &target, width, height);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Hex Grid");
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Cellweave");
+    return surface;
+}
+
+} // namespace
+
+Status EncodeVectorGrid(ByteSink& sink, VectorFormat format, const GridSettings& settings,
+                        std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch) {
+    if (Status checked = CheckSettings(settings, pixelsPerInch); !checked) return checked;
+    std::int32_t style = settings.NumberFont.Style;
+    if (!numberFont) {
+        numberFont = FontHandle::Default();
+        style = 0;
+    }
+    Result<std::shared_ptr<LabelFont>> font = LabelFont::Create(std::move(numberFont), style);
+    if (!font) return Status::Failure(font.Error());
+
+    const HexGeometry g =
+        ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
+    const double scale = 72.0 / pixelsPerInch;
+    StreamTarget target{&sink};
+    cairo_surface_t* surface =
+        CreateSurface(format, target, static_cast<double>(g.GridWidth) * scale,
+                      static_cast<double>(g.GridHeight) * scale);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    DrawVectorGrid(cr, settings, **font);
+    const cairo_status_t drawn = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t finished = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (!target.Outcome) return target.Outcome;
+    if (drawn != CAIRO_STATUS_SUCCESS)
+        return Status::Failure(std::string("The vector drawing failed: ") +
+                               cairo_status_to_string(drawn));
+    if (finished != CAIRO_STATUS_SUCCESS)
+        return Status::Failure(std::string("The vector file could not be made: ") +
+                               cairo_status_to_string(finished));
+    return Status::Ok();
+}
+
+Status WriteVectorFile(const std::string& path, VectorFormat format, const GridSettings& settings,
+                       std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch) {
+    AtomicFileWriter file;
+    if (Status opened = file.Open(path); !opened) return opened;
+    if (Status encoded =
+            EncodeVectorGrid(file, format, settings, std::move(numberFont), pixelsPerInch);
+        !encoded) {
+        // A failed write already names the file and the system's reason; a refusal does not.
+        if (file.Failed()) return encoded;
+        return Status::Failure("Cannot write \"" + path + "\": " + encoded.Error());
+    }
+    return file.Commit();
+}
+
+} // namespace cellweave
