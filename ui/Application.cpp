@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QWidget>
 
 #include <array>
@@ -60,6 +62,7 @@ void Application::Start() {
     }
     BuildHandlers();
     ConnectControls();
+    ConnectShortcuts();
     settings_.SetDefaults();
 }
 
@@ -117,6 +120,30 @@ void Application::BuildHandlers() {
 // Every control reports to Dispatch with its number only; which signal it came from does not
 // matter. Program changes never reach here: buttons report clicks, not state changes, and the
 // text controls report only the user's typing.
+// Keys for the commands a user repeats; each acts exactly as a click on its button.
+constexpr struct {
+    QKeyCombination Keys;
+    ControlId Button;
+} Shortcuts[] = {
+    {Qt::Key_F1, ControlId::HelpButton},
+    {Qt::CTRL | Qt::Key_Q, ControlId::ExitButton},
+    {Qt::CTRL | Qt::Key_S, ControlId::SaveButton},
+    {Qt::CTRL | Qt::Key_O, ControlId::LoadButton},
+    {Qt::CTRL | Qt::Key_P, ControlId::PrintButton},
+    {Qt::CTRL | Qt::Key_Return, ControlId::CreateButton},
+    {Qt::CTRL | Qt::Key_Enter, ControlId::CreateButton}, // the keypad's
+};
+
+void Application::ConnectShortcuts() {
+    for (const auto& shortcut : Shortcuts) {
+        auto* keys = new QShortcut(QKeySequence(shortcut.Keys), windows_->MainWindow);
+        // The preview and progress windows belong to the program too: the keys work there.
+        keys->setContext(Qt::ApplicationShortcut);
+        const ControlId button = shortcut.Button;
+        connect(keys, &QShortcut::activated, this, [this, button] { Dispatch(button); });
+    }
+}
+
 void Application::ConnectControls() {
     for (const auto& [id, widget] : windows_->ById) {
         const ControlId control = id;

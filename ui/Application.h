@@ -58,6 +58,7 @@ class Application : public QObject {
   private:
     void BuildHandlers();
     void ConnectControls();
+    void ConnectShortcuts();
     void Dispatch(ControlId id);
     void EndProgram(int exitCode);
     void ReportCreationFailure(const char* procedure, int line);

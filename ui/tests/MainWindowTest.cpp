@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -491,6 +492,58 @@ class MainWindowTest : public QObject {
         // the font chooser still remembers the last style
         QCOMPARE(app_->Swatches().RememberedStyle().Weight, 700);
         QVERIFY(app_->Swatches().RememberedStyle().Italic);
+    }
+
+    // Each key acts as a click on its button, seen by what that command asks or shows.
+    void keyboardShortcutsActLikeTheirButtons() {
+        QDir().mkpath(QStringLiteral("Help"));
+        QFile help(QStringLiteral("Help/Help.pdf"));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        W().MainWindow->show();
+        W().MainWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(W().MainWindow));
+        ScriptedPlatform& p = *platform_;
+        const struct {
+            const char* name;
+            QKeyCombination keys;
+            std::function<void()> script;
+            std::function<bool()> acted;
+        } cases[] = {
+            {"Ctrl+S", Qt::CTRL | Qt::Key_S, [] {},
+             [this] {
+                 return W().StatusField->text() == QStringLiteral("Settings saved to disk");
+             }},
+            {"Ctrl+O", Qt::CTRL | Qt::Key_O, [] {},
+             [this] {
+                 return W().StatusField->text() == QStringLiteral("Settings loaded from disk");
+             }},
+            {"Ctrl+Return", Qt::CTRL | Qt::Key_Return,
+             [&p] {
+                 p.SaveFileAnswers.push_back(std::nullopt);
+                 p.MessageAnswers.push_back(MessageAnswer::No);
+             },
+             [&p] { return p.SaveFileRequests.size() == 1; }},
+            {"Ctrl+P", Qt::CTRL | Qt::Key_P,
+             [&p] {
+                 p.TextAnswers.push_back(std::nullopt); // cancelled, and not tried again
+                 p.MessageAnswers.push_back(MessageAnswer::No);
+             },
+             [&p] { return p.TextRequests.size() == 1; }},
+            {"F1", QKeyCombination(Qt::Key_F1), [] {},
+             [&p] { return p.OpenedDocuments.size() == 1; }},
+            {"Ctrl+Q", Qt::CTRL | Qt::Key_Q,
+             [&p] { p.MessageAnswers.push_back(MessageAnswer::No); },
+             [&p] {
+                 return !p.Messages.empty() && p.Messages.back().Buttons != MessageButtons::Ok;
+             }},
+        };
+        for (const auto& c : cases) {
+            c.script();
+            QTest::keyClick(W().MainWindow, c.keys.key(), c.keys.keyboardModifiers());
+            QVERIFY2(c.acted(), c.name);
+        }
+        QCOMPARE(ends_, 0); // the quit question was answered No
     }
 
     void savingAfterStartUpWritesTheDefaultFile() {
