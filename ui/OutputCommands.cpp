@@ -13,6 +13,7 @@
 #include "ui/Windows.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
@@ -67,30 +68,48 @@ void OutputCommands::ShowPreview() {
     w.PreviewWindow->activateWindow();
 }
 
-void OutputCommands::ExportGridImage() {
-    CELLWEAVE_MARK_LINE();
-    const RasterImage* grid = renderer_.GridImage();
-    if (grid == nullptr) return;
-
+// The file that will be written, or nothing when the chooser was cancelled. An existing file is
+// asked about under its final name, after the filter has set the extension; No reopens the
+// chooser.
+std::optional<std::string> OutputCommands::ChooseImagePath() {
     SaveFileRequest request;
     request.Title = "Save Image";
     request.Filters = {"png file (*.png)", "bitmap (*.bmp)"};
     request.InitialFilter = PngFilter;
     request.InitialPath = QDir::homePath().toStdString();
-    const auto choice = context_.Dialogs.ChooseSaveFile(request);
-    if (choice && !choice->Path.empty()) {
+    for (;;) {
+        const auto choice = context_.Dialogs.ChooseSaveFile(request);
+        if (!choice || choice->Path.empty()) return std::nullopt;
         // The filter decides the format, whatever extension was typed.
         const bool bitmap = choice->Filter == BitmapFilter;
-        const std::string path = ReplaceExtension(choice->Path, bitmap ? ".bmp" : ".png");
+        std::string path = ReplaceExtension(choice->Path, bitmap ? ".bmp" : ".png");
+        const QFileInfo target(QString::fromStdString(path));
+        if (!target.exists()) return path;
+        if (context_.Dialogs.ShowMessage("Save Image",
+                                         target.fileName().toStdString() +
+                                             " already exists.\r\nDo you want to replace it?",
+                                         MessageButtons::YesNo) == MessageAnswer::Yes) {
+            return path;
+        }
+    }
+}
+
+void OutputCommands::ExportGridImage() {
+    CELLWEAVE_MARK_LINE();
+    const RasterImage* grid = renderer_.GridImage();
+    if (grid == nullptr) return;
+
+    if (const auto path = ChooseImagePath()) {
         CELLWEAVE_MARK_LINE();
-        const Status written = bitmap ? WriteBmpFile(path, *grid) : WritePngFile(path, *grid);
+        const bool bitmap = path->ends_with(".bmp");
+        const Status written = bitmap ? WriteBmpFile(*path, *grid) : WritePngFile(*path, *grid);
         if (written) {
             context_.Windows->StatusField->setText(QStringLiteral("Image file saved as: ") +
-                                                   QString::fromStdString(path));
+                                                   QString::fromStdString(*path));
         } else {
             // The writers leave an older file of that name untouched, so saying so is enough.
             context_.Dialogs.ShowMessage(
-                "Error", "The image could not be saved as " + path + ".\r\n" + written.Error(),
+                "Error", "The image could not be saved as " + *path + ".\r\n" + written.Error(),
                 MessageButtons::Ok);
         }
     }

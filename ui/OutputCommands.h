@@ -5,6 +5,8 @@
 #include "ui/CommandContext.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace cellweave {
 
@@ -30,6 +32,7 @@ class OutputCommands {
 
   private:
     int RenderHexGrid();
+    std::optional<std::string> ChooseImagePath();
 
     CommandContext& context_;
     const SettingsCommands& settings_;

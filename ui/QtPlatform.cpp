@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -16,9 +16,9 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringList>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace cellweave {
@@ -199,6 +199,9 @@ std::optional<SaveFileChoice> QtPlatform::ChooseSaveFile(const SaveFileRequest& 
     QFileDialog dialog(parent_, ToQ(request.Title), ToQ(request.InitialPath));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The name typed here is not the file that gets written (the filter decides its
+    // extension), so the caller asks about replacing the final file itself.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     QStringList filters;
     for (const std::string& f : request.Filters) filters << ToQ(f);
     dialog.setNameFilters(filters);
@@ -227,7 +230,11 @@ bool QtPlatform::SetClipboardImage(const QImage& image) {
 }
 
 bool QtPlatform::OpenDocument(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(path)));
+    // The viewer starts in the document's folder, so that what the document refers to nearby is
+    // found; QDesktopServices would hand it the program's folder instead.
+    const QFileInfo document(ToQ(path));
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {document.absoluteFilePath()},
+                                   document.absolutePath());
 }
 
 } // namespace cellweave

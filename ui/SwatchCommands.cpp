@@ -78,7 +78,10 @@ void SwatchCommands::ShowSwatch(ColorIndex index) {
 void SwatchCommands::SetFontSampleColour(QPalette::ColorRole role, Colour colour) {
     TextField* sample = context_.Windows->FontSample;
     QPalette palette = sample->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    // The background stays while Hex Numbering is cleared; the text greys as any disabled
+    // control's does.
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (group == QPalette::Disabled && role != QPalette::Base) continue;
         palette.setColor(group, role, ToQColor(colour));
     }
     sample->setPalette(palette);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -159,6 +160,65 @@ class OutputCommandsTest : public QObject {
         QVERIFY(platform_->ClipboardImages.empty());
     }
 
+    // The overwrite question names the file that will be written, after the filter has set its
+    // extension; No goes back to the chooser, whose second answer here is a cancel.
+    void overwriteQuestionIsAboutTheFileWritten_data() {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("askedAbout"); // empty: no question
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("written"); // empty: nothing written
+        QTest::addRow("typed without extension, Yes") << "grid.png" << 0 << "grid"
+                                                      << "grid.png" << true << "grid.png";
+        QTest::addRow("typed without extension, No") << "grid.png" << 0 << "grid"
+                                                     << "grid.png" << false << "";
+        QTest::addRow("existing png under the bitmap filter") << "other.png" << 1 << "other.png"
+                                                              << "" << true << "other.bmp";
+        QTest::addRow("existing bmp typed as png, Yes") << "other.bmp" << 1 << "other.png"
+                                                        << "other.bmp" << true << "other.bmp";
+    }
+
+    void overwriteQuestionIsAboutTheFileWritten() {
+        QFETCH(QString, existing);
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, askedAbout);
+        QFETCH(bool, yes);
+        QFETCH(QString, written);
+        {
+            QFile old(InFolder(existing));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old contents");
+        }
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{InFolder(typed).toStdString(), filter});
+        if (!askedAbout.isEmpty()) {
+            platform_->MessageAnswers.push_back(yes ? MessageAnswer::Yes : MessageAnswer::No);
+            if (!yes) platform_->SaveFileAnswers.push_back(std::nullopt);
+        }
+        platform_->MessageAnswers.push_back(MessageAnswer::No); // the clipboard question
+        W().CreateButton->click();
+
+        const std::size_t questions = askedAbout.isEmpty() ? 0 : 1;
+        QCOMPARE(platform_->Messages.size(), questions + 1);
+        if (questions == 1) {
+            QCOMPARE(platform_->Messages[0].Title, std::string("Save Image"));
+            QCOMPARE(platform_->Messages[0].Text,
+                     askedAbout.toStdString() + " already exists.\r\nDo you want to replace it?");
+            QVERIFY(platform_->Messages[0].Buttons == MessageButtons::YesNo);
+        }
+        CheckClipboardQuestion(questions);
+        QCOMPARE(platform_->SaveFileRequests.size(), std::size_t(yes ? 1 : 2));
+        for (const QString& name : QDir(fixture_->Folder.path()).entryList(QDir::Files)) {
+            const bool old = Head(InFolder(name), 100) == QByteArray("old contents");
+            QVERIFY2(old == (name != written), qPrintable(name));
+        }
+        if (!written.isEmpty()) {
+            QCOMPARE(W().StatusField->text(),
+                     QStringLiteral("Image file saved as: ") + InFolder(written));
+        }
+    }
+
     void cancelledExportStillOffersTheClipboard() {
         platform_->SaveFileAnswers.push_back(std::nullopt);
         platform_->MessageAnswers.push_back(MessageAnswer::Yes);
@@ -194,21 +254,24 @@ class OutputCommandsTest : public QObject {
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old contents");
         }
+        const QString path = InFolder(typed + ".png");
+        // replacing the old grid.png is confirmed; the write then fails
+        const std::size_t replace = QFileInfo::exists(path) ? 1 : 0;
         platform_->SaveFileAnswers.push_back(SaveFileChoice{InFolder(typed).toStdString(), 0});
+        if (replace == 1) platform_->MessageAnswers.push_back(MessageAnswer::Yes);
         platform_->MessageAnswers.push_back(MessageAnswer::No);
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (limitFileSize) limit = std::make_unique<FileSizeLimit>(64);
             W().CreateButton->click();
         }
-        const QString path = InFolder(typed + ".png");
-        QCOMPARE(platform_->Messages.size(), std::size_t{2});
-        const auto& error = platform_->Messages[0];
+        QCOMPARE(platform_->Messages.size(), 2 + replace);
+        const auto& error = platform_->Messages[replace];
         QCOMPARE(error.Title, std::string("Error"));
         QVERIFY(error.Buttons == MessageButtons::Ok);
         const QString text = QString::fromStdString(error.Text);
         QVERIFY2(text.contains(path) && text.contains(reason), qPrintable(text));
-        CheckClipboardQuestion(1);
+        CheckClipboardQuestion(1 + replace);
         QVERIFY(W().StatusField->text().startsWith(QStringLiteral("Image size")));
         QCOMPARE(Head(InFolder("grid.png"), 100), QByteArray("old contents"));
         QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files),
