@@ -16,10 +16,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QSize>
 #include <QWidget>
-
-#include <algorithm>
-#include <limits>
 
 namespace cellweave {
 
@@ -27,11 +25,6 @@ namespace {
 
 constexpr int PngFilter = 0;
 constexpr int BitmapFilter = 1;
-
-int ClampToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
 
 } // namespace
 
@@ -125,6 +118,21 @@ void OutputCommands::CopyImageToClipboard(const RasterImage& image) {
     context_.Dialogs.SetClipboardImage(ToQImage(image));
 }
 
+// Only the part of the grid that lands on the page is copied for the printer: the rest would be
+// cut off at the page's edges, and a copy of a large grid at its full size may not fit in memory.
+bool OutputCommands::DrawGridOnPage(PrintJob& job) {
+    CELLWEAVE_MARK_LINE();
+    const RasterImage* grid = renderer_.GridImage();
+    if (grid == nullptr) return job.DrawImage(QImage(), 0, 0);
+    const QSize page = job.PageSize();
+    const PrintedSpan across = VisibleSpan(grid->Width(), printScale_, page.width());
+    const PrintedSpan down = VisibleSpan(grid->Height(), printScale_, page.height());
+    if (across.Pixels == 0 || down.Pixels == 0) return job.DrawImage(QImage(), 0, 0);
+    const QImage paper = ToPaperQImage(*grid, across.Pixels, down.Pixels);
+    if (paper.isNull()) return false;
+    return job.DrawImage(paper, across.Extent, down.Extent);
+}
+
 void OutputCommands::PrintGrid() {
     CELLWEAVE_MARK_LINE();
     for (;;) {
@@ -151,16 +159,8 @@ void OutputCommands::PrintGrid() {
     CELLWEAVE_MARK_LINE();
     // A failed rendering has shown its own message; the page then gets the previous grid.
     RenderHexGrid();
-    if (!context_.Ended()) {
-        CELLWEAVE_MARK_LINE();
-        const RasterImage* grid = renderer_.GridImage();
-        const QImage page = grid != nullptr ? ToOpaqueQImage(*grid) : QImage();
-        const int width = grid != nullptr ? ClampToInt(PrintedSize(grid->Width(), printScale_)) : 0;
-        const int height =
-            grid != nullptr ? ClampToInt(PrintedSize(grid->Height(), printScale_)) : 0;
-        if (!job->DrawImage(page, width, height)) {
-            context_.Dialogs.ShowMessage("Error", "Printer not ready!", MessageButtons::Ok);
-        }
+    if (!context_.Ended() && !DrawGridOnPage(*job)) {
+        context_.Dialogs.ShowMessage("Error", "Printer not ready!", MessageButtons::Ok);
     }
     job->End();
 }

@@ -10,6 +10,7 @@
 
 namespace cellweave {
 
+class PrintJob;
 class RenderReporter;
 class SettingsCommands;
 class SwatchCommands;
@@ -33,6 +34,7 @@ class OutputCommands {
   private:
     int RenderHexGrid();
     std::optional<std::string> ChooseImagePath();
+    bool DrawGridOnPage(PrintJob& job);
 
     CommandContext& context_;
     const SettingsCommands& settings_;

@@ -106,13 +106,18 @@ class QtPrintJob : public PrintJob {
         return painter_.begin(printer_.get());
     }
 
-    bool DrawImage(const QImage& image, int width, int height) override {
+    QSize PageSize() const override { return {printer_->width(), printer_->height()}; }
+
+    bool DrawImage(const QImage& image, double width, double height) override {
         if (!painter_.isActive()) return false;
         if (width <= 0 || height <= 0 || image.isNull()) return true;
         // Pixel replication: the printer gets the image once with the target rectangle, never an
         // enlarged copy, which at printer resolution could take gigabytes.
         painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter_.drawImage(QRect(0, 0, width, height), image);
+        // Without it the PDF that goes to the printer holds the grid as JPEG, which smears
+        // one-pixel lines.
+        painter_.setRenderHint(QPainter::LosslessImageRendering, true);
+        painter_.drawImage(QRectF(0, 0, width, height), image, QRectF(image.rect()));
         return true;
     }
 
