@@ -108,6 +108,7 @@ void SwatchCommands::GiveFontSampleNumberFont(const NumberFontSpec& f) {
 bool SwatchCommands::CreateNumberFont(const NumberFontSpec& f) {
     auto font = FontHandle::Create(f.Face, f.Size, f.Style, ScreenDpiY());
     numberFont_ = font ? *font : nullptr;
+    numberFontError_ = font ? std::string() : font.Error();
     return numberFont_ != nullptr;
 }
 
