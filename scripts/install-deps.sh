@@ -18,7 +18,7 @@ if [ "${1:-}" = "--packages" ] || [ "${1:-}" = "--tests" ]; then
 fi
 if [ "${1:-}" = "--tests" ]; then
   packages+=(imagemagick x11-utils xclip xdotool poppler-utils xdg-utils cups printer-driver-cups-pdf)
-  packages+=(appstream desktop-file-utils man-db clang libclang-rt-14-dev)
+  packages+=(appstream desktop-file-utils man-db clang libclang-rt-14-dev openbox)
 fi
 
 missing=()

@@ -51,6 +51,7 @@ class Application : public QObject {
     SettingsCommands& Settings() { return settings_; }
     SwatchCommands& Swatches() { return swatches_; }
     OutputCommands& Output() { return output_; }
+    RenderReporter& Reporter() { return reporter_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -13,12 +13,11 @@
 #include "ui/Windows.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QSize>
 #include <QWidget>
-
-#include <algorithm>
-#include <limits>
 
 namespace cellweave {
 
@@ -26,11 +25,6 @@ namespace {
 
 constexpr int PngFilter = 0;
 constexpr int BitmapFilter = 1;
-
-int ClampToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
 
 } // namespace
 
@@ -67,30 +61,48 @@ void OutputCommands::ShowPreview() {
     w.PreviewWindow->activateWindow();
 }
 
-void OutputCommands::ExportGridImage() {
-    CELLWEAVE_MARK_LINE();
-    const RasterImage* grid = renderer_.GridImage();
-    if (grid == nullptr) return;
-
+// The file that will be written, or nothing when the chooser was cancelled. An existing file is
+// asked about under its final name, after the filter has set the extension; No reopens the
+// chooser.
+std::optional<std::string> OutputCommands::ChooseImagePath() {
     SaveFileRequest request;
     request.Title = "Save Image";
     request.Filters = {"png file (*.png)", "bitmap (*.bmp)"};
     request.InitialFilter = PngFilter;
     request.InitialPath = QDir::homePath().toStdString();
-    const auto choice = context_.Dialogs.ChooseSaveFile(request);
-    if (choice && !choice->Path.empty()) {
+    for (;;) {
+        const auto choice = context_.Dialogs.ChooseSaveFile(request);
+        if (!choice || choice->Path.empty()) return std::nullopt;
         // The filter decides the format, whatever extension was typed.
         const bool bitmap = choice->Filter == BitmapFilter;
-        const std::string path = ReplaceExtension(choice->Path, bitmap ? ".bmp" : ".png");
+        std::string path = ReplaceExtension(choice->Path, bitmap ? ".bmp" : ".png");
+        const QFileInfo target(QString::fromStdString(path));
+        if (!target.exists()) return path;
+        if (context_.Dialogs.ShowMessage("Save Image",
+                                         target.fileName().toStdString() +
+                                             " already exists.\r\nDo you want to replace it?",
+                                         MessageButtons::YesNo) == MessageAnswer::Yes) {
+            return path;
+        }
+    }
+}
+
+void OutputCommands::ExportGridImage() {
+    CELLWEAVE_MARK_LINE();
+    const RasterImage* grid = renderer_.GridImage();
+    if (grid == nullptr) return;
+
+    if (const auto path = ChooseImagePath()) {
         CELLWEAVE_MARK_LINE();
-        const Status written = bitmap ? WriteBmpFile(path, *grid) : WritePngFile(path, *grid);
+        const bool bitmap = path->ends_with(".bmp");
+        const Status written = bitmap ? WriteBmpFile(*path, *grid) : WritePngFile(*path, *grid);
         if (written) {
             context_.Windows->StatusField->setText(QStringLiteral("Image file saved as: ") +
-                                                   QString::fromStdString(path));
+                                                   QString::fromStdString(*path));
         } else {
             // The writers leave an older file of that name untouched, so saying so is enough.
             context_.Dialogs.ShowMessage(
-                "Error", "The image could not be saved as " + path + ".\r\n" + written.Error(),
+                "Error", "The image could not be saved as " + *path + ".\r\n" + written.Error(),
                 MessageButtons::Ok);
         }
     }
@@ -104,6 +116,21 @@ void OutputCommands::CopyImageToClipboard(const RasterImage& image) {
     CELLWEAVE_MARK_LINE();
     // A clipboard that does not take the image is left as the system leaves it, unreported.
     context_.Dialogs.SetClipboardImage(ToQImage(image));
+}
+
+// Only the part of the grid that lands on the page is copied for the printer: the rest would be
+// cut off at the page's edges, and a copy of a large grid at its full size may not fit in memory.
+bool OutputCommands::DrawGridOnPage(PrintJob& job) {
+    CELLWEAVE_MARK_LINE();
+    const RasterImage* grid = renderer_.GridImage();
+    if (grid == nullptr) return job.DrawImage(QImage(), 0, 0);
+    const QSize page = job.PageSize();
+    const PrintedSpan across = VisibleSpan(grid->Width(), printScale_, page.width());
+    const PrintedSpan down = VisibleSpan(grid->Height(), printScale_, page.height());
+    if (across.Pixels == 0 || down.Pixels == 0) return job.DrawImage(QImage(), 0, 0);
+    const QImage paper = ToPaperQImage(*grid, across.Pixels, down.Pixels);
+    if (paper.isNull()) return false;
+    return job.DrawImage(paper, across.Extent, down.Extent);
 }
 
 void OutputCommands::PrintGrid() {
@@ -132,16 +159,8 @@ void OutputCommands::PrintGrid() {
     CELLWEAVE_MARK_LINE();
     // A failed rendering has shown its own message; the page then gets the previous grid.
     RenderHexGrid();
-    if (!context_.Ended()) {
-        CELLWEAVE_MARK_LINE();
-        const RasterImage* grid = renderer_.GridImage();
-        const QImage page = grid != nullptr ? ToOpaqueQImage(*grid) : QImage();
-        const int width = grid != nullptr ? ClampToInt(PrintedSize(grid->Width(), printScale_)) : 0;
-        const int height =
-            grid != nullptr ? ClampToInt(PrintedSize(grid->Height(), printScale_)) : 0;
-        if (!job->DrawImage(page, width, height)) {
-            context_.Dialogs.ShowMessage("Error", "Printer not ready!", MessageButtons::Ok);
-        }
+    if (!context_.Ended() && !DrawGridOnPage(*job)) {
+        context_.Dialogs.ShowMessage("Error", "Printer not ready!", MessageButtons::Ok);
     }
     job->End();
 }

@@ -5,9 +5,12 @@
 #include "ui/CommandContext.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace cellweave {
 
+class PrintJob;
 class RenderReporter;
 class SettingsCommands;
 class SwatchCommands;
@@ -30,6 +33,8 @@ class OutputCommands {
 
   private:
     int RenderHexGrid();
+    std::optional<std::string> ChooseImagePath();
+    bool DrawGridOnPage(PrintJob& job);
 
     CommandContext& context_;
     const SettingsCommands& settings_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QImage;
+class QSize;
 
 namespace cellweave {
 
@@ -55,9 +56,12 @@ class PrintJob {
     virtual ~PrintJob() = default;
     // Starts the job under its document name and starts its one page.
     virtual bool Begin(const std::string& documentName) = 0;
-    // Draws the image stretched into (0, 0, width, height) by pixel replication; false when the
-    // page cannot be drawn on. A size that is not positive draws nothing.
-    virtual bool DrawImage(const QImage& image, int width, int height) = 0;
+    // The printable area in device pixels.
+    virtual QSize PageSize() const = 0;
+    // Draws the image stretched into (0, 0, width, height) by pixel replication, without lossy
+    // compression on the way; false when the page cannot be drawn on. A size that is not
+    // positive draws nothing.
+    virtual bool DrawImage(const QImage& image, double width, double height) = 0;
     // Ends the page and the job; a job that never began has nothing to end.
     virtual void End() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -39,6 +40,19 @@ float ParseScalingFactor(std::string_view answer) {
 
 std::int64_t PrintedSize(std::int64_t pixels, float scale) {
     return RoundHalfEven(static_cast<double>(pixels) * static_cast<double>(scale));
+}
+
+PrintedSpan VisibleSpan(int pixels, float scale, int pagePixels) {
+    const std::int64_t printed = PrintedSize(pixels, scale);
+    if (pixels <= 0 || printed <= 0 || pagePixels <= 0) return {};
+    if (printed <= pagePixels) return {pixels, static_cast<double>(printed)};
+    const double block = static_cast<double>(printed) / pixels;
+    // The pixels that start on the page; the last of them may run past its edge.
+    const auto onPage = static_cast<std::int64_t>(std::floor(pagePixels / block)) + 1;
+    const int count = static_cast<int>(std::min<std::int64_t>(pixels, onPage));
+    // One pixel wider than the page covers the page whatever its printed size.
+    if (count == 1) return {1, static_cast<double>(pagePixels)};
+    return {count, count * block};
 }
 
 } // namespace cellweave

@@ -20,4 +20,14 @@ float ParseScalingFactor(std::string_view answer);
 // Printed size of one side of the image: size x scale rounded half to even.
 std::int64_t PrintedSize(std::int64_t pixels, float scale);
 
+// What of one side of the image lands on the page: the first Pixels of it, drawn over Extent
+// printer pixels, at the same block size as the whole side stretched over PrintedSize. A part
+// larger than the page is cut off by the page anyway; drawing only that part keeps both the copy
+// for the printer and the coordinates it gets small whatever the factor. Pixels 0: nothing.
+struct PrintedSpan {
+    int Pixels = 0;
+    double Extent = 0;
+};
+PrintedSpan VisibleSpan(int pixels, float scale, int pagePixels);
+
 } // namespace cellweave

@@ -1,25 +1,33 @@
 #include "ui/QtPlatform.h"
 
+#include "canvas/FontHandle.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleValidator>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QInputDialog>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringList>
-#include <QUrl>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace cellweave {
 
@@ -39,6 +47,41 @@ Colour FromQColor(const QColor& c) {
                       static_cast<unsigned>(c.blue()));
 }
 
+// Qt's font dialog as a part of another dialog. On its own it accepts or rejects itself on Enter
+// and Escape, which would hide it and leave the outer dialog empty; here those keys act on the
+// outer dialog instead.
+class EmbeddedFontDialog : public QFontDialog {
+  public:
+    EmbeddedFontDialog(QDialog* outer) : QFontDialog(outer), outer_(outer) {
+        setWindowFlags(Qt::Widget);
+        setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        // Qt's size field takes whole numbers only and reads a typed "10.5" as 105.
+        for (auto* edit : findChildren<QLineEdit*>()) {
+            if (qobject_cast<const QIntValidator*>(edit->validator()) == nullptr) continue;
+            auto* sizes = new QDoubleValidator(1, 512, 1, edit);
+            sizes->setLocale(QLocale::c());
+            sizes->setNotation(QDoubleValidator::StandardNotation);
+            edit->setValidator(sizes);
+            sizeEdit_ = edit;
+        }
+    }
+
+    void done(int result) override { outer_->done(result); }
+
+    // The size as typed, in tenths of a point; Qt's own font holds whole points only.
+    int SizeTenths() const {
+        bool ok = false;
+        const double typed =
+            sizeEdit_ != nullptr ? QLocale::c().toDouble(sizeEdit_->text(), &ok) : 0;
+        if (ok && typed > 0) return static_cast<int>(std::lround(typed * 10));
+        return static_cast<int>(std::lround(currentFont().pointSizeF() * 10));
+    }
+
+  private:
+    QDialog* outer_;
+    QLineEdit* sizeEdit_ = nullptr;
+};
+
 // Qt's font dialog has no colour, which the program's font choice includes: the dialog is
 // embedded as a plain widget beside a colour button.
 class FontAndColourDialog : public QDialog {
@@ -46,9 +89,7 @@ class FontAndColourDialog : public QDialog {
     FontAndColourDialog(QWidget* parent, const QFont& font, Colour colour)
         : QDialog(parent), colour_(colour) {
         setWindowTitle(QStringLiteral("Font"));
-        fonts_ = new QFontDialog(this);
-        fonts_->setWindowFlags(Qt::Widget);
-        fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        fonts_ = new EmbeddedFontDialog(this);
         fonts_->setCurrentFont(font);
 
         auto* colourRow = new QHBoxLayout;
@@ -81,6 +122,7 @@ class FontAndColourDialog : public QDialog {
     }
 
     QFont SelectedFont() const { return fonts_->currentFont(); }
+    int SelectedSizeTenths() const { return fonts_->SizeTenths(); }
     Colour SelectedColour() const { return colour_; }
 
   private:
@@ -90,7 +132,7 @@ class FontAndColourDialog : public QDialog {
         sample_->setPalette(palette);
     }
 
-    QFontDialog* fonts_;
+    EmbeddedFontDialog* fonts_;
     QLabel* sample_;
     Colour colour_;
 };
@@ -106,13 +148,18 @@ class QtPrintJob : public PrintJob {
         return painter_.begin(printer_.get());
     }
 
-    bool DrawImage(const QImage& image, int width, int height) override {
+    QSize PageSize() const override { return {printer_->width(), printer_->height()}; }
+
+    bool DrawImage(const QImage& image, double width, double height) override {
         if (!painter_.isActive()) return false;
         if (width <= 0 || height <= 0 || image.isNull()) return true;
         // Pixel replication: the printer gets the image once with the target rectangle, never an
         // enlarged copy, which at printer resolution could take gigabytes.
         painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter_.drawImage(QRect(0, 0, width, height), image);
+        // Without it the PDF that goes to the printer holds the grid as JPEG, which smears
+        // one-pixel lines.
+        painter_.setRenderHint(QPainter::LosslessImageRendering, true);
+        painter_.drawImage(QRectF(0, 0, width, height), image, QRectF(image.rect()));
         return true;
     }
 
@@ -177,16 +224,25 @@ std::optional<Colour> QtPlatform::ChooseColour(Colour initial) {
     return FromQColor(chosen);
 }
 
+// Qt's list holds installed families only, so a face that fontconfig serves under another name
+// (Arial Narrow by Liberation Sans Narrow) is preselected as that family. Confirming that same
+// family keeps the face as it was asked for, so an untouched choice changes nothing.
 std::optional<FontChoice> QtPlatform::ChooseFont(const FontRequest& request) {
-    QFont font(ToQ(request.Face), request.SizePoints, request.Weight, request.Italic);
+    QString family = ToQ(request.Face);
+    if (const auto served = FontHandle::Create(request.Face, request.SizePoints, 0)) {
+        family = ToQ((*served)->FamilyName());
+    }
+    QFont font(family, request.SizePoints, request.Weight, request.Italic);
     font.setUnderline(request.Underline);
     font.setStrikeOut(request.StrikeOut);
     FontAndColourDialog dialog(parent_, font, request.Color);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QFont chosen = dialog.SelectedFont();
     FontChoice choice;
-    choice.Face = chosen.family().toStdString();
-    choice.SizeTenths = static_cast<int>(chosen.pointSizeF() * 10.0 + 0.5);
+    choice.Face = chosen.family().compare(family, Qt::CaseInsensitive) == 0
+                      ? request.Face
+                      : chosen.family().toStdString();
+    choice.SizeTenths = dialog.SelectedSizeTenths();
     choice.Color = dialog.SelectedColour();
     choice.Weight = chosen.weight();
     choice.Italic = chosen.italic();
@@ -199,6 +255,9 @@ std::optional<SaveFileChoice> QtPlatform::ChooseSaveFile(const SaveFileRequest& 
     QFileDialog dialog(parent_, ToQ(request.Title), ToQ(request.InitialPath));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The name typed here is not the file that gets written (the filter decides its
+    // extension), so the caller asks about replacing the final file itself.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     QStringList filters;
     for (const std::string& f : request.Filters) filters << ToQ(f);
     dialog.setNameFilters(filters);
@@ -227,7 +286,11 @@ bool QtPlatform::SetClipboardImage(const QImage& image) {
 }
 
 bool QtPlatform::OpenDocument(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(path)));
+    // The viewer starts in the document's folder, so that what the document refers to nearby is
+    // found; QDesktopServices would hand it the program's folder instead.
+    const QFileInfo document(ToQ(path));
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {document.absoluteFilePath()},
+                                   document.absolutePath());
 }
 
 } // namespace cellweave

@@ -10,6 +10,8 @@
 
 #include <QLabel>
 
+#include <cstdio>
+
 namespace cellweave {
 
 void SettingsCommands::PutInForce(const SettingsFile& file) {
@@ -40,9 +42,17 @@ void SettingsCommands::ShowStatus(const char* text) {
 void SettingsCommands::SetDefaults() {
     CELLWEAVE_MARK_LINE();
     PutInForce(MakeSettingsFile(DefaultSettings));
-    if (!swatches_.CreateNumberFont(stored_.NumberFont)) {
-        context_.ReportCreationFailure("SetDefaults", __LINE__);
-        return;
+    // Where the default face is not installed the program still works: the numbers are drawn in
+    // the canvas's default font, as after a Load of a missing face. Said once per run, not on
+    // every Default.
+    if (!swatches_.CreateNumberFont(stored_.NumberFont) && !toldDefaultFontMissing_) {
+        toldDefaultFontMissing_ = true;
+        std::fprintf(stderr, "cellweave: That font is not present on the system (%s)\n",
+                     swatches_.NumberFontError().c_str());
+        context_.Dialogs.ShowMessage("Warning",
+                                     "That font is not present on the system.\r\n"
+                                     "Windows will choose the nearest equivalent.",
+                                     MessageButtons::Ok);
     }
     ShowInForce("Default settings loaded");
 }

@@ -44,6 +44,7 @@ class SettingsCommands {
     CommandContext& context_;
     SwatchCommands& swatches_;
     GridSettings stored_;
+    bool toldDefaultFontMissing_ = false;
 };
 
 } // namespace cellweave

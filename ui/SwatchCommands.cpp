@@ -78,7 +78,10 @@ void SwatchCommands::ShowSwatch(ColorIndex index) {
 void SwatchCommands::SetFontSampleColour(QPalette::ColorRole role, Colour colour) {
     TextField* sample = context_.Windows->FontSample;
     QPalette palette = sample->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    // The background stays while Hex Numbering is cleared; the text greys as any disabled
+    // control's does.
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (group == QPalette::Disabled && role != QPalette::Base) continue;
         palette.setColor(group, role, ToQColor(colour));
     }
     sample->setPalette(palette);
@@ -105,6 +108,7 @@ void SwatchCommands::GiveFontSampleNumberFont(const NumberFontSpec& f) {
 bool SwatchCommands::CreateNumberFont(const NumberFontSpec& f) {
     auto font = FontHandle::Create(f.Face, f.Size, f.Style, ScreenDpiY());
     numberFont_ = font ? *font : nullptr;
+    numberFontError_ = font ? std::string() : font.Error();
     return numberFont_ != nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace cellweave {
 
@@ -43,7 +44,9 @@ class SwatchCommands {
     void DrawBoxes(const GridSettings& settings);
     void GetColor(GridSettings& settings, ColorIndex index);
     void GetFont(GridSettings& settings);
+    // False when the font cannot be made; NumberFontError() then says why.
     bool CreateNumberFont(const NumberFontSpec& spec);
+    const std::string& NumberFontError() const { return numberFontError_; }
     void GiveFontSampleNumberFont(const NumberFontSpec& spec);
 
     const RasterImage& Swatch(ColorIndex index) const {
@@ -61,6 +64,7 @@ class SwatchCommands {
     CommandContext& context_;
     std::array<std::unique_ptr<RasterImage>, ColorCount> swatches_;
     std::shared_ptr<const FontHandle> numberFont_;
+    std::string numberFontError_;
     RememberedFontStyle rememberedStyle_;
 };
 

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -15,6 +17,8 @@ namespace cellweave {
 namespace {
 // How often the progress window gets the window system's attention during a rendering.
 constexpr qint64 FlushIntervalMs = 40;
+// How long the progress window is given to appear before the rendering starts regardless.
+constexpr qint64 ExposeWaitMs = 2000;
 } // namespace
 
 void WindowReporter::ShowSizeText(const std::string& text) {
@@ -34,6 +38,17 @@ void WindowReporter::ShowProgress() {
     windows_->ProgressWindow->show();
     windows_->ProgressWindow->raise();
     windows_->ProgressWindow->activateWindow();
+    // A window manager maps the window only after it has framed it, and the rendering that
+    // follows holds the event loop for as long as it runs: wait here, briefly, until the window
+    // can be painted, and paint it, so that it never shows what lay behind it.
+    QElapsedTimer waited;
+    waited.start();
+    const QWindow* handle = windows_->ProgressWindow->windowHandle();
+    while (handle != nullptr && !handle->isExposed() && waited.elapsed() < ExposeWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(2);
+    }
+    windows_->ProgressWindow->repaint();
     FlushWindowSystem();
 }
 

@@ -928,6 +928,30 @@ class MainWindowTest : public QObject {
         QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
     }
 
+    // Cleared Hex Numbering disables FontSample; its background stays the BG face, as the
+    // screen shows it.
+    void disabledFontSampleKeepsItsBackground_data() {
+        QTest::addColumn<bool>("chooseBackground");
+        QTest::addColumn<QColor>("face");
+        QTest::newRow("transparent BG: grey") << false << ToQColor(SwatchGrey);
+        QTest::newRow("chosen BG") << true << QColor(30, 140, 60);
+    }
+
+    void disabledFontSampleKeepsItsBackground() {
+        QFETCH(bool, chooseBackground);
+        QFETCH(QColor, face);
+        if (chooseBackground) {
+            platform_->ColourAnswers = {MakeColour(30, 140, 60)};
+            W().ColorButtons[static_cast<int>(ColorIndex::Background)]->click();
+        }
+        W().NumberingCheck->click();
+        QVERIFY(!W().FontSample->isEnabled());
+        const QImage shown = W().FontSample->grab().toImage();
+        // inside the border, left of the text
+        QCOMPARE(shown.pixelColor(4, shown.height() / 2), face);
+        QCOMPARE(shown.pixelColor(shown.width() - 4, shown.height() / 2), face);
+    }
+
     void previewShowsTheTopLeftAndKeepsTheOlderGrid() {
         QVERIFY(!W().PreviewWindow->isVisible());
         Type(W().HexesPerRowSpin->Editor(), "3");

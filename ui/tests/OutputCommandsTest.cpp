@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +74,31 @@ class FileSizeLimit {
   private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
+};
+
+// Keeps the process's address space to what it uses now plus the given bytes while it lives.
+class AddressSpaceLimit {
+  public:
+    explicit AddressSpaceLimit(std::int64_t extraBytes) {
+        getrlimit(RLIMIT_AS, &old_);
+        QFile status(QStringLiteral("/proc/self/status"));
+        std::int64_t used = 0;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmSize:"))
+                    used = line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
+            }
+        }
+        rlimit low = old_;
+        low.rlim_cur = static_cast<rlim_t>(used + extraBytes);
+        setrlimit(RLIMIT_AS, &low);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &old_); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+  private:
+    rlimit old_{};
 };
 
 } // namespace
@@ -159,6 +185,65 @@ class OutputCommandsTest : public QObject {
         QVERIFY(platform_->ClipboardImages.empty());
     }
 
+    // The overwrite question names the file that will be written, after the filter has set its
+    // extension; No goes back to the chooser, whose second answer here is a cancel.
+    void overwriteQuestionIsAboutTheFileWritten_data() {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("askedAbout"); // empty: no question
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("written"); // empty: nothing written
+        QTest::addRow("typed without extension, Yes") << "grid.png" << 0 << "grid"
+                                                      << "grid.png" << true << "grid.png";
+        QTest::addRow("typed without extension, No") << "grid.png" << 0 << "grid"
+                                                     << "grid.png" << false << "";
+        QTest::addRow("existing png under the bitmap filter") << "other.png" << 1 << "other.png"
+                                                              << "" << true << "other.bmp";
+        QTest::addRow("existing bmp typed as png, Yes") << "other.bmp" << 1 << "other.png"
+                                                        << "other.bmp" << true << "other.bmp";
+    }
+
+    void overwriteQuestionIsAboutTheFileWritten() {
+        QFETCH(QString, existing);
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, askedAbout);
+        QFETCH(bool, yes);
+        QFETCH(QString, written);
+        {
+            QFile old(InFolder(existing));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old contents");
+        }
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{InFolder(typed).toStdString(), filter});
+        if (!askedAbout.isEmpty()) {
+            platform_->MessageAnswers.push_back(yes ? MessageAnswer::Yes : MessageAnswer::No);
+            if (!yes) platform_->SaveFileAnswers.push_back(std::nullopt);
+        }
+        platform_->MessageAnswers.push_back(MessageAnswer::No); // the clipboard question
+        W().CreateButton->click();
+
+        const std::size_t questions = askedAbout.isEmpty() ? 0 : 1;
+        QCOMPARE(platform_->Messages.size(), questions + 1);
+        if (questions == 1) {
+            QCOMPARE(platform_->Messages[0].Title, std::string("Save Image"));
+            QCOMPARE(platform_->Messages[0].Text,
+                     askedAbout.toStdString() + " already exists.\r\nDo you want to replace it?");
+            QVERIFY(platform_->Messages[0].Buttons == MessageButtons::YesNo);
+        }
+        CheckClipboardQuestion(questions);
+        QCOMPARE(platform_->SaveFileRequests.size(), std::size_t(yes ? 1 : 2));
+        for (const QString& name : QDir(fixture_->Folder.path()).entryList(QDir::Files)) {
+            const bool old = Head(InFolder(name), 100) == QByteArray("old contents");
+            QVERIFY2(old == (name != written), qPrintable(name));
+        }
+        if (!written.isEmpty()) {
+            QCOMPARE(W().StatusField->text(),
+                     QStringLiteral("Image file saved as: ") + InFolder(written));
+        }
+    }
+
     void cancelledExportStillOffersTheClipboard() {
         platform_->SaveFileAnswers.push_back(std::nullopt);
         platform_->MessageAnswers.push_back(MessageAnswer::Yes);
@@ -194,21 +279,24 @@ class OutputCommandsTest : public QObject {
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old contents");
         }
+        const QString path = InFolder(typed + ".png");
+        // replacing the old grid.png is confirmed; the write then fails
+        const std::size_t replace = QFileInfo::exists(path) ? 1 : 0;
         platform_->SaveFileAnswers.push_back(SaveFileChoice{InFolder(typed).toStdString(), 0});
+        if (replace == 1) platform_->MessageAnswers.push_back(MessageAnswer::Yes);
         platform_->MessageAnswers.push_back(MessageAnswer::No);
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (limitFileSize) limit = std::make_unique<FileSizeLimit>(64);
             W().CreateButton->click();
         }
-        const QString path = InFolder(typed + ".png");
-        QCOMPARE(platform_->Messages.size(), std::size_t{2});
-        const auto& error = platform_->Messages[0];
+        QCOMPARE(platform_->Messages.size(), 2 + replace);
+        const auto& error = platform_->Messages[replace];
         QCOMPARE(error.Title, std::string("Error"));
         QVERIFY(error.Buttons == MessageButtons::Ok);
         const QString text = QString::fromStdString(error.Text);
         QVERIFY2(text.contains(path) && text.contains(reason), qPrintable(text));
-        CheckClipboardQuestion(1);
+        CheckClipboardQuestion(1 + replace);
         QVERIFY(W().StatusField->text().startsWith(QStringLiteral("Image size")));
         QCOMPARE(Head(InFolder("grid.png"), 100), QByteArray("old contents"));
         QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files),
@@ -313,9 +401,79 @@ class OutputCommandsTest : public QObject {
                      "draw 101x" + std::to_string(grid.Height()) + " at 252x" + height, "end"}));
         const QImage& drawn = platform_->Printing.Drawn;
         QVERIFY(!drawn.hasAlphaChannel());
-        QCOMPARE(drawn, ToOpaqueQImage(grid));
-        // transparent background: the channels of the transparent colour, black
-        QCOMPARE(drawn.pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(drawn.size(), QSize(grid.Width(), grid.Height()));
+        // Paper shows through where the grid is transparent: the default background prints
+        // white, the lines black, the smoothing tint (black at alpha 64) as light grey.
+        QCOMPARE(drawn.pixel(0, 0), qRgb(255, 255, 255));
+        int opaque = 0, clear = 0, partly = 0;
+        for (int y = 0; y < grid.Height(); ++y) {
+            for (int x = 0; x < grid.Width(); ++x) {
+                const Colour c = grid.Row(y)[x];
+                const unsigned a = AlphaOf(c);
+                const auto paper = [a](unsigned v) {
+                    return static_cast<int>((v * a + 255 * (255 - a) + 127) / 255);
+                };
+                opaque += a == 255;
+                clear += a == 0;
+                partly += a != 0 && a != 255;
+                QCOMPARE(drawn.pixel(x, y),
+                         qRgb(paper(RedOf(c)), paper(GreenOf(c)), paper(BlueOf(c))));
+            }
+        }
+        QVERIFY(opaque > 0 && clear > 0 && partly > 0);
+    }
+
+    // Only the part of the grid that lands on the page is copied and drawn, at the block size
+    // of the whole grid; a factor in the thousands makes one pixel cover the page.
+    void printDrawsWhatLandsOnThePage_data() {
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<QString>("draw");
+        QTest::addRow("fits") << "2"
+                              << "draw %1x%2 at %3x%4";
+        QTest::addRow("8000") << "8000"
+                              << "draw 1x1 at 4960x7015";
+        QTest::addRow("1e30") << "1000000000000000000000000000000"
+                              << "draw 1x1 at 4960x7015";
+    }
+
+    void printDrawsWhatLandsOnThePage() {
+        QFETCH(QString, factor);
+        QFETCH(QString, draw);
+        platform_->TextAnswers = {factor.toStdString()};
+        platform_->PrinterAnswers = {true};
+        W().PrintButton->click();
+        const RasterImage& grid = *app_->Output().GridImage();
+        if (draw.contains('%')) {
+            draw = draw.arg(grid.Width())
+                       .arg(grid.Height())
+                       .arg(grid.Width() * 2)
+                       .arg(grid.Height() * 2);
+        }
+        QCOMPARE(platform_->Printing.Steps,
+                 (std::vector<std::string>{"dialog", "begin Hex Grid", draw.toStdString(), "end"}));
+        QVERIFY(platform_->Messages.empty());
+    }
+
+    // A grid whose copy for the printer cannot be allocated: "Printer not ready!", the job is
+    // ended, and the program goes on.
+    void printWithoutMemoryForTheCopy() {
+        Type(W().HexesPerRowSpin->Editor(), "100");
+        Type(W().HexesPerColumnSpin->Editor(), "100");
+        platform_->Printing.PageSize = QSize(100000, 100000);
+        platform_->TextAnswers = {std::string("1")};
+        platform_->PrinterAnswers = {true};
+        {
+            // room for the rendering's work image, not for a second image of that size
+            const AddressSpaceLimit limit(std::int64_t{7000} * 7800 * 4 + (64 << 20));
+            W().PrintButton->click();
+        }
+        QVERIFY(app_->Output().GridImage() != nullptr);
+        QCOMPARE(platform_->Printing.Steps,
+                 (std::vector<std::string>{"dialog", "begin Hex Grid", "end"}));
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
+        QCOMPARE(platform_->Messages[0].Text, std::string("Printer not ready!"));
+        QVERIFY(!app_->Ended());
     }
 
     void printerNotReady_data() {

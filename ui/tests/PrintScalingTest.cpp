@@ -38,5 +38,29 @@ TEST(PrintScaling, PresetAndPrintedSize) {
     EXPECT_EQ(PrintedSize(683, 0.0001f), 0);
 }
 
+// What of one side lands on a page of 1000 printer pixels.
+TEST(PrintScaling, VisibleSpanOfTheImage) {
+    const struct {
+        int pixels;
+        float scale;
+        int pixelsDrawn;
+        double extent;
+    } cases[] = {
+        {101, 2.5f, 101, 252.0},    // fits: the whole side, as PrintedSize says
+        {400, 2.5f, 400, 1000.0},   // just fits
+        {401, 2.5f, 401, 1002.0},   // 1002.5 to even: 1002 over 401 pixels, cut at 1000
+        {1000, 3.0f, 334, 1002.0},  // pixels 0 to 333 start on the page
+        {600, 3000.0f, 1, 1000.0},  // one pixel covers the page
+        {600, 1.0e30f, 1, 1000.0},  // absurd factors as well
+        {600, 0.0001f, 0, 0.0},     // printed width rounds to 0: nothing
+        {5000, 0.5f, 2001, 1000.5}, // two image pixels to a printer pixel
+    };
+    for (const auto& c : cases) {
+        const PrintedSpan span = VisibleSpan(c.pixels, c.scale, 1000);
+        EXPECT_EQ(span.Pixels, c.pixelsDrawn) << c.pixels << " at " << c.scale;
+        EXPECT_DOUBLE_EQ(span.Extent, c.extent) << c.pixels << " at " << c.scale;
+    }
+}
+
 } // namespace
 } // namespace cellweave

@@ -38,20 +38,31 @@ class PrintTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // A white background and the default transparent one, which prints as paper; no numbers.
+    void gridIsPrintedEnlargedOnOnePage_data() {
+        QTest::addColumn<Colour>("background");
+        QTest::addColumn<QString>("factor");
+        QTest::addRow("white background, 2.5") << MakeColour(255, 255, 255) << "2.5";
+        QTest::addRow("transparent background, 2.5") << Transparent << "2.5";
+        // one pixel of the grid covers the page
+        QTest::addRow("blue background, 8000") << MakeColour(0, 0, 255) << "8000";
+    }
+
     void gridIsPrintedEnlargedOnOnePage() {
+        QFETCH(Colour, background);
+        QFETCH(QString, factor);
         const QString pdfFolder = qEnvironmentVariable("CELLWEAVE_PDF_FOLDER");
         QVERIFY2(!pdfFolder.isEmpty(), "run through PrintTest.sh");
         QTemporaryDir folder;
         QDir::setCurrent(folder.path());
 
-        // A white background, so that the page shows the lines; no numbers.
         GridSettings settings = DefaultSettings;
         settings.HexSide = 20;
         settings.HexesPerRow = 6;
         settings.HexesPerColumn = 4;
         settings.LineThickness = 2;
         settings.Numbering = false;
-        settings.Color(ColorIndex::Background) = MakeColour(255, 255, 255);
+        settings.Color(ColorIndex::Background) = background;
         QVERIFY(SaveSettingsFile(*DefaultSettingsPath(), MakeSettingsFile(settings)));
 
         QtPlatform platform;
@@ -61,8 +72,8 @@ class PrintTest : public QObject {
         platform.SetParent(app.Windows().MainWindow);
         app.Windows().LoadButton->click();
 
-        // Answers the input box with 2.5 and confirms the print dialog on the default printer;
-        // anything else, or a dialog still open at the deadline, is closed and noted.
+        // Answers the input box with the factor and confirms the print dialog on the default
+        // printer; anything else, or a dialog still open at the deadline, is closed and noted.
         QStringList seen;
         QElapsedTimer clock;
         clock.start();
@@ -73,7 +84,7 @@ class PrintTest : public QObject {
             if (modal == nullptr) return;
             if (auto* input = qobject_cast<QInputDialog*>(modal)) {
                 seen << "input " + input->windowTitle() + " " + input->textValue();
-                input->setTextValue(QStringLiteral("2.5"));
+                input->setTextValue(factor);
                 input->accept();
             } else if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
                 seen << "print dialog";
@@ -88,10 +99,12 @@ class PrintTest : public QObject {
         });
         driver.start();
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        // the PDF of an earlier job may still be arriving
+        const QStringList earlier = QDir(pdfFolder).entryList({"*.pdf"}, QDir::Files);
         app.Windows().PrintButton->click();
         driver.stop();
         QCOMPARE(seen, (QStringList{"input Scaling 6.00", "print dialog"}));
-        QCOMPARE(app.Output().PrintScale(), 2.5f);
+        QCOMPARE(app.Output().PrintScale(), factor.toFloat());
 
         // The PDF appears when CUPS has passed the job on.
         QFileInfo pdf;
@@ -99,7 +112,8 @@ class PrintTest : public QObject {
             [&] {
                 for (const QFileInfo& f :
                      QDir(pdfFolder).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time)) {
-                    if (f.lastModified() >= started && f.size() > 0) {
+                    if (f.lastModified() >= started && f.size() > 0 &&
+                        !earlier.contains(f.fileName())) {
                         pdf = f;
                         return true;
                     }
@@ -118,6 +132,36 @@ class PrintTest : public QObject {
         QVERIFY2(info.contains(QRegularExpression(R"(Title: +\(?Hex Grid\)?\n)")),
                  qPrintable(info));
 
+        // The grid goes to the printer losslessly: JPEG would smear its one-pixel lines.
+        QProcess pdfimages;
+        pdfimages.start("pdfimages", {"-list", pdf.absoluteFilePath()});
+        QVERIFY(pdfimages.waitForFinished(30000));
+        const QStringList images =
+            QString::fromUtf8(pdfimages.readAllStandardOutput()).split('\n').mid(2);
+        QVERIFY2(!images.filter(QRegularExpression(R"(\d)")).isEmpty(), "no image on the page");
+        for (const QString& image : images.filter(QRegularExpression(R"(\d)"))) {
+            const QString encoding = image.simplified().split(' ').value(8);
+            QVERIFY2(encoding == "image" || encoding == "jbig2" || encoding == "ccitt",
+                     qPrintable(image));
+        }
+
+        if (factor == "8000") {
+            // the grid's top-left pixel, blue, fills the page from its top-left corner
+            QProcess whole;
+            const QString prefix = folder.filePath("whole");
+            whole.start("pdftoppm",
+                        {"-r", "20", "-png", "-singlefile", pdf.absoluteFilePath(), prefix});
+            QVERIFY(whole.waitForFinished(30000));
+            const QImage shown(prefix + ".png");
+            QVERIFY(!shown.isNull());
+            // inside the page's margins
+            const QPoint middle(shown.width() / 2, shown.height() / 2);
+            QCOMPARE(QColor(shown.pixel(middle)).blue() > 200 &&
+                         QColor(shown.pixel(middle)).red() < 60,
+                     true);
+            return;
+        }
+
         // The top-left of the page at the printer's own resolution: one page pixel per printer
         // pixel.
         QPrinter printer(QPrinter::HighResolution);
@@ -132,7 +176,7 @@ class PrintTest : public QObject {
         const QImage page(pagePrefix + ".png");
         QVERIFY(!page.isNull());
 
-        // The dark pixels' bounding box is the grid, enlarged by 2.5.
+        // The dark pixels' bounding box is the grid, enlarged by the factor.
         QRect box;
         for (int y = 0; y < page.height(); ++y) {
             for (int x = 0; x < page.width(); ++x) {
@@ -140,8 +184,8 @@ class PrintTest : public QObject {
             }
         }
         const RasterImage& grid = *app.Output().GridImage();
-        const auto expectedWidth = PrintedSize(grid.Width(), 2.5f);
-        const auto expectedHeight = PrintedSize(grid.Height(), 2.5f);
+        const auto expectedWidth = PrintedSize(grid.Width(), factor.toFloat());
+        const auto expectedHeight = PrintedSize(grid.Height(), factor.toFloat());
         qInfo("grid %dx%d, printer %d dpi, grid on the page %dx%d at %d,%d (expected %lldx%lld)",
               grid.Width(), grid.Height(), dpi, box.width(), box.height(), box.x(), box.y(),
               static_cast<long long>(expectedWidth), static_cast<long long>(expectedHeight));
@@ -152,10 +196,9 @@ class PrintTest : public QObject {
 
         // Each grid pixel clearly dark or light, looked up at the centre of its block on the page;
         // the anti-aliased ones in between prove nothing.
-        const auto greyAt = [&](int gx, int gy) {
-            const Colour c = grid.Row(gy)[gx];
-            return qGray(ToQColor(c).rgb());
-        };
+        // as paper shows it: transparent parts are white
+        const QImage paper = ToPaperQImage(grid, grid.Width(), grid.Height());
+        const auto greyAt = [&](int gx, int gy) { return qGray(paper.pixel(gx, gy)); };
         // where the grid's own dark pixels start: the page's box starts there too
         QRect gridBox;
         for (int gy = 0; gy < grid.Height(); ++gy) {
@@ -163,16 +206,16 @@ class PrintTest : public QObject {
                 if (greyAt(gx, gy) < 128) gridBox |= QRect(gx, gy, 1, 1);
             }
         }
-        const double originX = box.x() - gridBox.x() * 2.5;
-        const double originY = box.y() - gridBox.y() * 2.5;
+        const double originX = box.x() - gridBox.x() * factor.toDouble();
+        const double originY = box.y() - gridBox.y() * factor.toDouble();
         // Counted apart, so that an empty box cannot pass on the light pixels alone.
         int dark = 0, darkAgree = 0, light = 0, lightAgree = 0;
         for (int gy = 0; gy < grid.Height(); ++gy) {
             for (int gx = 0; gx < grid.Width(); ++gx) {
                 const int grey = greyAt(gx, gy);
                 if (grey > 64 && grey < 192) continue;
-                const QPoint at(static_cast<int>(originX + (gx + 0.5) * 2.5),
-                                static_cast<int>(originY + (gy + 0.5) * 2.5));
+                const QPoint at(static_cast<int>(originX + (gx + 0.5) * factor.toDouble()),
+                                static_cast<int>(originY + (gy + 0.5) * factor.toDouble()));
                 const bool pageDark = Dark(page.pixel(at));
                 if (grey < 128) {
                     ++dark;

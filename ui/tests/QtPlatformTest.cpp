@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -97,6 +101,47 @@ class QtPlatformTest : public QObject {
 
         WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
         QVERIFY(!platform.ChooseFont(request).has_value());
+    }
+
+    // The viewer is whatever xdg-open starts; a stand-in on PATH writes down where it ran.
+    void helpViewerStartsInTheDocumentsFolder() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("bin") && QDir(root.path()).mkpath("work/Help"));
+        const QString seen = root.filePath("seen");
+        QFile viewer(root.filePath("bin/xdg-open"));
+        QVERIFY(viewer.open(QIODevice::WriteOnly));
+        viewer.write(QStringLiteral("#!/bin/sh\npwd > '%1.tmp'; echo \"$1\" >> '%1.tmp'; "
+                                    "mv '%1.tmp' '%1'\n")
+                         .arg(seen)
+                         .toUtf8());
+        viewer.close();
+        viewer.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString document = root.filePath("work/Help/Help.pdf");
+        QFile(document).open(QIODevice::WriteOnly);
+
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", root.filePath("bin").toUtf8() + ":" + oldPath);
+        QtPlatform platform;
+        platform.OpenDocument(document.toStdString());
+        qputenv("PATH", oldPath);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(seen), 10000);
+        QFile out(seen);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(out.readAll()).split('\n').mid(0, 2),
+                 (QStringList{root.filePath("work/Help"), document}));
+    }
+
+    // No viewer at all: nothing is shown and nothing waits.
+    void helpWithoutAViewerShowsNothing() {
+        const QByteArray oldPath = qgetenv("PATH");
+        QTemporaryDir empty;
+        qputenv("PATH", empty.path().toUtf8());
+        QtPlatform platform;
+        const bool opened = platform.OpenDocument("/nowhere/Help/Help.pdf");
+        qputenv("PATH", oldPath);
+        QVERIFY(!opened);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 };
 

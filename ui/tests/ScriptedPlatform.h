@@ -3,9 +3,11 @@
 #include "ui/Platform.h"
 
 #include <QImage>
+#include <QSize>
 
 #include <deque>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ class ScriptedPlatform : public Platform {
         QImage Drawn;
         bool BeginWorks = true;
         bool DrawWorks = true;
+        QSize PageSize{4960, 7015}; // A4 at 600 dpi
     };
 
     struct Message {
@@ -110,10 +113,16 @@ class ScriptedPlatform : public Platform {
             log_.Steps.push_back("begin " + name);
             return log_.BeginWorks;
         }
-        bool DrawImage(const QImage& image, int width, int height) override {
+        QSize PageSize() const override { return log_.PageSize; }
+        bool DrawImage(const QImage& image, double width, double height) override {
+            const auto number = [](double value) {
+                std::ostringstream text;
+                text << value;
+                return text.str();
+            };
             log_.Steps.push_back("draw " + std::to_string(image.width()) + "x" +
-                                 std::to_string(image.height()) + " at " + std::to_string(width) +
-                                 "x" + std::to_string(height));
+                                 std::to_string(image.height()) + " at " + number(width) + "x" +
+                                 number(height));
             log_.Drawn = image;
             return log_.DrawWorks;
         }
