@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace cellweave {
@@ -219,9 +220,17 @@ void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour) {
 
 void Canvas::FloodFill(int x, int y, Colour colour) {
     if (image_ == nullptr || !image_->Bounds().Contains(x, y)) return;
-    const Colour target = image_->Row(y)[x] & 0x00FFFFFFu;
     // Painted pixels are marked, so a fill whose colour matches the target (or that a mode
     // leaves unchanged) still ends; seeds live on an explicit stack, never the call stack.
+    // Without memory for the marks and seeds the fill stops where it got to.
+    try {
+        FillFrom(x, y, colour);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void Canvas::FillFrom(int x, int y, Colour colour) {
+    const Colour target = image_->Row(y)[x] & 0x00FFFFFFu;
     std::vector<bool> visited(static_cast<std::size_t>(width_) * height_, false);
     auto matches = [&](int px, int py) {
         return !visited[static_cast<std::size_t>(py) * width_ + px] &&

@@ -67,6 +67,7 @@ class Canvas {
     void DrawSlantedLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                          Colour colour);
     void DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour);
+    void FillFrom(int x, int y, Colour colour); // (x, y) inside the image
 
     RasterImage* image_ = nullptr;
     int width_ = 0;

@@ -1,5 +1,6 @@
 #include "canvas/FontHandle.h"
 
+#include "canvas/MemoryBudget_p.h"
 #include "common/FontStyle.h"
 #include "common/Utf8.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -65,6 +67,21 @@ int CeilScale(long units, int em, int unitsPerEm) {
 
 double Scale(long units, int em, int unitsPerEm) {
     return static_cast<double>(units) * em / unitsPerEm;
+}
+
+// FreeType renders a glyph into a bitmap of its own, which is then copied into the cache: both
+// are held at once. The box is the outline's, grid-fitted as FreeType fits it.
+bool CanBackGlyphBitmaps(FT_GlyphSlot slot) {
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const std::int64_t width = ((static_cast<std::int64_t>(box.xMax) + 63) >> 6) - (box.xMin >> 6);
+    const std::int64_t height = ((static_cast<std::int64_t>(box.yMax) + 63) >> 6) - (box.yMin >> 6);
+    // Beyond this the product could overflow; no such glyph fits in memory anyway.
+    constexpr std::int64_t Side = std::int64_t{1} << 24;
+    if (width > Side || height > Side) return false;
+    if (width <= 0 || height <= 0) return true;
+    return CanBackFreshMemory(2 * static_cast<std::uint64_t>(width) * height);
 }
 
 struct Glyph {
@@ -306,7 +323,11 @@ class FreeTypeFont final : public FontHandle {
 
     int MeasureTextWidth(std::string_view text) const override {
         if (text.empty()) return 0;
-        return CellWidth(GlyphsFor(text));
+        try {
+            return CellWidth(GlyphsFor(text));
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
     }
 
     int MeasureTextHeight(std::string_view text) const override {
@@ -315,8 +336,14 @@ class FreeTypeFont final : public FontHandle {
 
     CoverageMask RenderText(std::string_view text) const override {
         if (text.empty()) return {};
-        const std::vector<const Glyph*> glyphs = GlyphsFor(text);
-        return Compose(glyphs, CellWidth(glyphs), true);
+        // A text the process has no memory for draws nothing, and the grid around it is still
+        // drawn right.
+        try {
+            const std::vector<const Glyph*> glyphs = GlyphsFor(text);
+            return Compose(glyphs, CellWidth(glyphs), true);
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
     }
 
     int EmHeight() const override { return em_; }
@@ -343,6 +370,9 @@ class FreeTypeFont final : public FontHandle {
         CoverageMask mask;
         mask.Width = width;
         mask.Height = metrics_.Ascent + metrics_.Descent;
+        // The cell is zeroed in full, so an allocation the kernel grants but cannot back would
+        // bring the out-of-memory killer: such a cell is not made at all.
+        if (!CanBackFreshMemory(static_cast<std::uint64_t>(mask.Width) * mask.Height)) return {};
         mask.Coverage.assign(static_cast<std::size_t>(mask.Width) * mask.Height, 0);
         std::int64_t pen = 0;
         for (const Glyph* glyph : glyphs) {
@@ -436,6 +466,9 @@ class FreeTypeFont final : public FontHandle {
             }
         }
         glyph.Advance = static_cast<int>((advance + 32) >> 6);
+        // A glyph that cannot be held keeps its advance and draws nothing, so the rest of its
+        // text still lands where it belongs.
+        if (!CanBackGlyphBitmaps(slot)) return glyph;
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.buffer == nullptr) return glyph;
@@ -531,8 +564,17 @@ FontHandle::Create(const std::string& face, std::int32_t sizePoints, std::int32_
     const bool boldFace = (ftFace->style_flags & FT_STYLE_FLAG_BOLD) != 0 ||
                           (os2 != nullptr && os2->usWeightClass >= 600);
     const bool italicFace = (ftFace->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    return std::shared_ptr<const FontHandle>(std::make_shared<FreeTypeFont>(
-        ftFace, match->Family, pixels, metrics, bold && !boldFace, italic && !italicFace, italic));
+    try {
+        return std::shared_ptr<const FontHandle>(
+            std::make_shared<FreeTypeFont>(ftFace, match->Family, pixels, metrics,
+                                           bold && !boldFace, italic && !italicFace, italic));
+    } catch (const std::bad_alloc&) {
+        // The font was never made, so its destructor will not close the face.
+        std::lock_guard lock(library.Mutex);
+        FT_Done_Face(ftFace);
+        return Outcome::Failure("There is not enough memory for a font of " +
+                                std::to_string(pixels) + " pixels");
+    }
 }
 
 // DejaVu Sans ships with every desktop install (fonts-dejavu-core) and covers far more scripts

@@ -1,13 +1,11 @@
 #include "canvas/RasterImage.h"
 
-#include <algorithm>
+#include "canvas/MemoryBudget_p.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <string>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace cellweave {
@@ -16,50 +14,6 @@ namespace {
 // Below this a plain calloc is cheaper than a mapping of its own.
 constexpr std::size_t MappingThreshold = 1u << 20;
 constexpr std::size_t HugePage = 2u << 20;
-
-constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t MeminfoValueBytes(const std::string& text, const char* key) {
-    const auto at = text.find(key);
-    if (at == std::string::npos) return 0;
-    return std::strtoull(text.c_str() + at + std::strlen(key), nullptr, 10) * 1024;
-}
-
-std::string ReadWholeFile(const char* path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Room left under a cgroup v2 memory limit, or Unlimited when there is none.
-std::uint64_t CgroupRoomBytes() {
-    const std::string max = ReadWholeFile("/sys/fs/cgroup/memory.max");
-    if (max.empty() || max.compare(0, 3, "max") == 0) return Unlimited;
-    const std::uint64_t limit = std::strtoull(max.c_str(), nullptr, 10);
-    const std::uint64_t used =
-        std::strtoull(ReadWholeFile("/sys/fs/cgroup/memory.current").c_str(), nullptr, 10);
-    return limit > used ? limit - used : 0;
-}
-
-// Room left under RLIMIT_AS, or Unlimited.
-std::uint64_t AddressSpaceRoomBytes() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return Unlimited;
-    const std::string statm = ReadWholeFile("/proc/self/statm");
-    const std::uint64_t used = std::strtoull(statm.c_str(), nullptr, 10) *
-                               static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-}
-
-// Bytes of fresh memory the machine can back right now without swapping itself to death or
-// calling the out-of-memory killer: available memory and free swap, within the cgroup's limit and
-// the address-space limit.
-std::uint64_t UsableMemoryBytes() {
-    const std::string meminfo = ReadWholeFile("/proc/meminfo");
-    std::uint64_t room =
-        MeminfoValueBytes(meminfo, "MemAvailable:") + MeminfoValueBytes(meminfo, "SwapFree:");
-    room = std::min(room, CgroupRoomBytes());
-    return std::min(room, AddressSpaceRoomBytes());
-}
 
 } // namespace
 
@@ -91,9 +45,9 @@ std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t 
     std::size_t capacity = bytes;
     bool mapped = false;
     if (bytes >= MappingThreshold) {
-        if (bytes > UsableMemoryBytes()) return nullptr;
         // The kernel hands out memory it may not be able to back when touched; refuse up front
         // rather than be killed halfway through drawing.
+        if (!CanBackFreshMemory(bytes)) return nullptr;
         // A fresh anonymous mapping is zero-filled by the kernel; huge pages make first touch
         // about twenty times cheaper than 4 KiB pages.
         capacity = (bytes + HugePage - 1) / HugePage * HugePage;

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,9 +87,15 @@ inline ChildOutcome RunInChild(const std::function<std::string()>& prepare,
     if (child == 0) {
         close(pipeEnds[0]);
         std::string report = prepare();
-        if (report.empty()) {
-            const Status status = call();
-            report = (status ? "1" : "0") + status.Error();
+        // An exception must not climb into the test framework, which would go on running the
+        // remaining tests in the child; it ends the child as it would end a program.
+        try {
+            if (report.empty()) {
+                const Status status = call();
+                report = (status ? "1" : "0") + status.Error();
+            }
+        } catch (const std::exception& e) {
+            report = std::string("uncaught exception: ") + e.what();
         }
         const char* data = report.data();
         std::size_t left = report.size();
