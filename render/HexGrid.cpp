@@ -7,8 +7,10 @@
 #include "render/Numbering.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace cellweave {
 namespace {
@@ -35,15 +37,21 @@ class GridPainter {
     }
 
     void DrawAll(RenderReporter& reporter) {
+        const std::int64_t firstKept = FirstKeptHex();
+        std::int64_t index = 0;
         if (vertical_) {
             for (std::int32_t i = -1; i <= cols_; ++i) {
                 reporter.SetProgress(static_cast<int>(std::int64_t{i} * 100 / cols_));
-                for (std::int32_t j = -1; j <= rows_; ++j) DrawHex(i, j);
+                for (std::int32_t j = -1; j <= rows_; ++j, ++index) {
+                    if (index >= firstKept) DrawHex(i, j, index == firstKept);
+                }
             }
         } else {
             for (std::int32_t j = -1; j <= rows_; ++j) {
                 reporter.SetProgress(static_cast<int>(std::int64_t{j} * 100 / rows_));
-                for (std::int32_t i = -1; i <= cols_; ++i) DrawHex(i, j);
+                for (std::int32_t i = -1; i <= cols_; ++i, ++index) {
+                    if (index >= firstKept) DrawHex(i, j, index == firstKept);
+                }
             }
         }
     }
@@ -53,18 +61,39 @@ class GridPainter {
         return index % 2 == 0 ? evenOffset_ : oddOffset_;
     }
 
-    void DrawHex(std::int32_t i, std::int32_t j) {
+    // The origin (X, Y) of hex (i, j) in the work image.
+    std::pair<std::int64_t, std::int64_t> Origin(std::int32_t i, std::int32_t j) const {
         const std::int64_t s = g_.ShortLeg, M = g_.Margin;
-        std::int64_t X, Y;
-        if (vertical_) {
-            X = i * g_.ColumnStep + s + M;
-            Y = j * g_.RowStep + Offset(i) + M;
-        } else {
-            X = i * g_.ColumnStep + Offset(j) + M;
-            Y = j * g_.RowStep + M;
+        if (vertical_) return {i * g_.ColumnStep + s + M, j * g_.RowStep + Offset(i) + M};
+        return {i * g_.ColumnStep + Offset(j) + M, j * g_.RowStep + M};
+    }
+
+    // A gap box that covers the whole image replaces every pixel drawn before it. A thickness
+    // far beyond the image gives every hex such a box, and drawing what it erases again would
+    // cost a full-image fill per hex; so drawing starts at the last hex (in drawing order) that
+    // has one. Returns its place in that order, or -1 when no box covers the image.
+    std::int64_t FirstKeptHex() const {
+        if (!settings_.Sideless) return -1;
+        std::int64_t index = 0, last = -1;
+        const std::int32_t outer = vertical_ ? cols_ : rows_, inner = vertical_ ? rows_ : cols_;
+        for (std::int32_t k = -1; k <= outer; ++k) {
+            for (std::int32_t l = -1; l <= inner; ++l, ++index) {
+                const auto [X, Y] = vertical_ ? Origin(k, l) : Origin(l, k);
+                for (const IntRect& box : GapBoxes(X, Y)) {
+                    if (box.Intersected(bounds_) == bounds_) last = index;
+                }
+            }
         }
-        DrawOutline(X, Y);
-        if (settings_.AntiAlias) DrawSmoothing(X, Y);
+        return last;
+    }
+
+    // The hex whose gap box erases everything before it skips the outline that box erases.
+    void DrawHex(std::int32_t i, std::int32_t j, bool erasedByOwnGap) {
+        const auto [X, Y] = Origin(i, j);
+        if (!erasedByOwnGap) {
+            DrawOutline(X, Y);
+            if (settings_.AntiAlias) DrawSmoothing(X, Y);
+        }
         if (settings_.Sideless) DrawGaps(X, Y);
         if (settings_.Numbering) {
             canvas_.SetDrawMode(DrawMode::Replace);
@@ -115,21 +144,26 @@ class GridPainter {
         }
     }
 
-    void DrawGaps(std::int64_t X, std::int64_t Y) {
+    // The boxes a sideless grid clears between its stubs, in drawing order.
+    std::array<IntRect, 3> GapBoxes(std::int64_t X, std::int64_t Y) const {
         const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg, T = t_;
         const std::int64_t side = g_.SideStub, leg = g_.LegStub, halfUp = (T + 1) / 2;
+        if (vertical_) {
+            return {IntRect::FromSignedSize(X + side + T / 2, Y - T, a - 2 * side - T + 2, 2 * T),
+                    IntRect::FromSignedSize(X + a, Y + leg + halfUp, s + 1, c - 2 * leg - T),
+                    IntRect::FromSignedSize(X + a, Y + c + leg + halfUp, s + 1, c - 2 * leg - T)};
+        }
+        return {IntRect::FromSignedSize(X + leg + halfUp, Y, c - 2 * leg - T, s + 1),
+                IntRect::FromSignedSize(X + c + leg + halfUp, Y, c - 2 * leg - T, s + 1),
+                IntRect::FromSignedSize(X - T,
+                                        RoundHalfEven(static_cast<double>(Y + s + side) + T / 2.0),
+                                        2 * T, a - 2 * side - T + 2)};
+    }
+
+    void DrawGaps(std::int64_t X, std::int64_t Y) {
         const Colour colour = settings_.BackgroundColor();
         canvas_.SetDrawMode(DrawMode::Replace);
-        if (vertical_) {
-            Box(X + side + T / 2, Y - T, a - 2 * side - T + 2, 2 * T, colour);
-            Box(X + a, Y + leg + halfUp, s + 1, c - 2 * leg - T, colour);
-            Box(X + a, Y + c + leg + halfUp, s + 1, c - 2 * leg - T, colour);
-        } else {
-            Box(X + leg + halfUp, Y, c - 2 * leg - T, s + 1, colour);
-            Box(X + c + leg + halfUp, Y, c - 2 * leg - T, s + 1, colour);
-            Box(X - T, RoundHalfEven(static_cast<double>(Y + s + side) + T / 2.0), 2 * T,
-                a - 2 * side - T + 2, colour);
-        }
+        for (const IntRect& box : GapBoxes(X, Y)) Fill(box, colour);
         canvas_.SetDrawMode(DrawMode::Blend);
     }
 
@@ -162,10 +196,16 @@ class GridPainter {
 
     // DrawLine from (x1, y1) to (x2, y2), both included. A straight line is the box of its ends;
     // a slanted one is clamped to the canvas's own line limit, which brings it into int range
-    // without moving a pixel.
+    // without moving a pixel. An image wider or taller than that limit would lose the lines
+    // beyond it to the clamp, so there the segment is cut to the image instead, and a line that
+    // touches the image is drawn as it is.
     void Line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour) {
         if (x1 == x2 || y1 == y2) {
             Fill(IntRect::Spanning(x1, y1, x2, y2), colour);
+            return;
+        }
+        if (beyondClamp_) {
+            canvas_.DrawSegment(x1, y1, x2, y2, colour);
             return;
         }
         x1 = std::clamp<std::int64_t>(x1, -LineClamp, LineClamp);
@@ -208,6 +248,7 @@ class GridPainter {
     const bool vertical_;
     const std::int64_t width_, height_;
     const IntRect bounds_{0, 0, width_, height_};
+    const bool beyondClamp_ = width_ - 1 > LineClamp || height_ - 1 > LineClamp;
     const LabelGeometry label_;
     std::int64_t evenOffset_ = 0, oddOffset_ = 0, plus_ = 0, minus_ = 0, passReach_ = 0;
 };
