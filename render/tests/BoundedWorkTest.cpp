@@ -59,16 +59,16 @@ AbsurdCase MakeAbsurdCase(int index) {
         s.Sideless = true;
         s.StubSize = 0;
         s.LineThickness = 2147483647;
-        s.HexesPerRow = s.HexesPerColumn = 60;
+        s.HexesPerRow = s.HexesPerColumn = 300;
         s.HexSide = 5;
         return {"sideless, thickness 2147483647, stubs 0", s, 96};
     case 1:
-        s.HexesPerRow = s.HexesPerColumn = 100;
+        s.HexesPerRow = s.HexesPerColumn = 40;
         s.HexSide = 5;
         s.NumberFont.Size = 2304; // 3072 pixels at 96 dpi
         return {"3072-pixel number font", s, 96};
     default:
-        s.HexesPerRow = s.HexesPerColumn = 100;
+        s.HexesPerRow = s.HexesPerColumn = 60;
         s.HexSide = 5;
         return {"number font at 10000 dpi", s, 10000};
     }
