@@ -1,5 +1,6 @@
-// Times the renderer on three grids and compares it with the cost of fresh memory and of saving.
-// Each case runs in a child process of its own so that its peak resident memory is its own.
+// Times the renderer on three grids, and on three with absurd typed values, and compares it with
+// the cost of fresh memory and of saving. Each case runs in a child process of its own so that its
+// peak resident memory is its own.
 //   build/bench/cellweave-bench
 #include "canvas/FontHandle.h"
 #include "output/PngWriter.h"
@@ -24,11 +25,24 @@ namespace {
 struct Case {
     const char* name;
     GridSettings settings;
+    int fontDpi = 96;
 };
+
+constexpr int CaseCount = 6;
 
 Case MakeCase(int index) {
     GridSettings s = DefaultSettings;
     switch (index) {
+    // Values far beyond what the image shows, whose cost must follow the image, not the value.
+    case 3:
+        s.HexesPerRow = s.HexesPerColumn = 100;
+        s.Sideless = true, s.StubSize = 0, s.LineThickness = 2147483647;
+        return {"absurd: 100 x 100, sideless, thickness 2147483647, stubs 0", s};
+    case 4:
+        s.HexesPerRow = s.HexesPerColumn = 40, s.NumberFont.Size = 2304; // 3072 px
+        return {"absurd: 40 x 40, 3072-pixel number font", s};
+    case 5:
+        return {"absurd: default grid, number font at 10000 dpi", s, 10000};
     case 0:
         return {"default 10 x 10, side 44", s};
     case 1:
@@ -95,7 +109,8 @@ PngSave TimePngSave(const RasterImage& image, const char* threads) {
 void RunCase(int index) {
     const Case c = MakeCase(index);
     const GridSettings& s = c.settings;
-    auto font = FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, 96);
+    auto font =
+        FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, c.fontDpi);
     std::shared_ptr<const FontHandle> numberFont = font ? *font : nullptr;
     const HexGeometry g = ComputeHexGeometry(s, s.HexesPerColumn, s.HexesPerRow);
     const std::size_t workBytes = static_cast<std::size_t>(g.WorkWidth() * g.WorkHeight() * 4);
@@ -135,13 +150,13 @@ void RunCase(int index) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // An argument 0, 1 or 2 runs that case alone, in this process (for a profiler).
+    // An argument 0 to 5 runs that case alone, in this process (for a profiler).
     if (argc > 1) {
         RunCase(std::atoi(argv[1]));
         return 0;
     }
     std::printf("%s\n", "Cellweave render benchmark (one run; ratios matter, not absolute times)");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < CaseCount; ++i) {
         std::fflush(stdout);
         const pid_t child = fork();
         if (child == 0) {

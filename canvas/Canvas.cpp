@@ -184,6 +184,22 @@ void Canvas::DrawSlantedLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, 
     y1 = std::clamp(y1, -LineClamp, LineClamp);
     x2 = std::clamp(x2, -LineClamp, LineClamp);
     y2 = std::clamp(y2, -LineClamp, LineClamp);
+    ClipAndDrawSegment(x1, y1, x2, y2, colour);
+}
+
+void Canvas::DrawSegment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                         Colour colour) {
+    if (image_ == nullptr) return;
+    if (x1 == x2 || y1 == y2) {
+        FillRect(IntRect::Spanning(x1, y1, x2, y2), colour);
+        return;
+    }
+    if (IntRect::Spanning(x1, y1, x2, y2).Intersected(Writable()).IsEmpty()) return;
+    ClipAndDrawSegment(x1, y1, x2, y2, colour);
+}
+
+void Canvas::ClipAndDrawSegment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                                Colour colour) {
     if (!ClipSegmentToAxis(x1, y1, x2, y2, width_ - 1)) return;
     if (!ClipSegmentToAxis(y1, x1, y2, x2, height_ - 1)) return;
     DrawClippedSegment(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
@@ -270,7 +286,9 @@ int Canvas::MeasureTextHeight(std::string_view text) const {
 
 void Canvas::DrawTextAt(int x, int y, std::string_view text, Colour front, Colour back) {
     if (image_ == nullptr || text.empty() || !font_) return;
-    const CoverageMask mask = font_->RenderText(text);
+    const IntRect textCell{x, y, font_->MeasureTextWidth(text), font_->MeasureTextHeight(text)};
+    const IntRect box = textCell.Intersected(Writable());
+    if (box.IsEmpty()) return;
     if (!cellColoursValid_ || front != cellFront_ || back != cellBack_) {
         for (unsigned c = 0; c < 256; ++c)
             cellColours_[c] = TextCellColour(c, front, back, hasAlpha_);
@@ -278,13 +296,15 @@ void Canvas::DrawTextAt(int x, int y, std::string_view text, Colour front, Colou
     }
     const std::array<Colour, 256>& cell = cellColours_;
 
-    const IntRect box = IntRect{x, y, mask.Width, mask.Height}.Intersected(Writable());
-    if (box.IsEmpty()) return;
-    for (std::int64_t py = box.Y; py < box.Bottom(); ++py) {
+    // Only the part of the cell that lands in the image is composed: a cell may be far larger.
+    const CoverageMask mask =
+        font_->RenderText(text, {box.X - x, box.Y - y, box.Width, box.Height});
+    if (mask.Width != box.Width || mask.Height != box.Height) return;
+    for (std::int64_t py = 0; py < box.Height; ++py) {
         const std::uint8_t* coverage =
-            mask.Coverage.data() + static_cast<std::size_t>(py - y) * mask.Width;
-        Colour* row = image_->Row(static_cast<int>(py));
-        for (std::int64_t px = box.X; px < box.Right(); ++px) row[px] = cell[coverage[px - x]];
+            mask.Coverage.data() + static_cast<std::size_t>(py) * mask.Width;
+        Colour* row = image_->Row(static_cast<int>(box.Y + py));
+        for (std::int64_t px = 0; px < box.Width; ++px) row[box.X + px] = cell[coverage[px]];
     }
 }
 

@@ -49,6 +49,11 @@ class Canvas {
 
     void FillBox(int x, int y, int width, int height, Colour colour);
     void DrawLine(int x, int y, int width, int height, Colour colour);
+    // The line from (x1, y1) to (x2, y2), both ends included, clipped to the image without the
+    // clamp of DrawLine: for images wider or taller than LineClamp, where the clamp would bend
+    // lines that cross the image.
+    void DrawSegment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                     Colour colour);
     void PlotPixel(int x, int y, Colour colour);
     Colour ReadPixel(int x, int y) const;
     void FloodFill(int x, int y, Colour colour);
@@ -66,6 +71,8 @@ class Canvas {
     bool InBand(int y) const { return y >= bandTop_ && y < bandBottom_; }
     void DrawSlantedLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                          Colour colour);
+    void ClipAndDrawSegment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                            Colour colour);
     void DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour);
     void FillFrom(int x, int y, Colour colour); // (x, y) inside the image
 

@@ -274,6 +274,7 @@ class AbsentFont final : public FontHandle {
     int MeasureTextWidth(std::string_view) const override { return 0; }
     int MeasureTextHeight(std::string_view) const override { return 0; }
     CoverageMask RenderText(std::string_view) const override { return {}; }
+    CoverageMask RenderText(std::string_view, const IntRect&) const override { return {}; }
     int EmHeight() const override { return 0; }
     int Ascent() const override { return 0; }
     int Descent() const override { return 0; }
@@ -298,7 +299,9 @@ class FreeTypeFont final : public FontHandle {
             // The overhang is measured on "H", whose upper right corner leans furthest out.
             const std::vector<const Glyph*> glyphs = GlyphsFor("H");
             const int advance = glyphs.front()->Advance;
-            const CoverageMask wide = Compose(glyphs, advance + 2 * em_ + 2, false);
+            const int wideWidth = advance + 2 * em_ + 2;
+            const CoverageMask wide =
+                Compose(glyphs, wideWidth, {0, 0, wideWidth, CellHeight()}, false);
             int rightmost = -1;
             for (int y = 0; y < wide.Height; ++y) {
                 for (int x = wide.Width - 1; x > rightmost; --x) {
@@ -340,7 +343,19 @@ class FreeTypeFont final : public FontHandle {
         // drawn right.
         try {
             const std::vector<const Glyph*> glyphs = GlyphsFor(text);
-            return Compose(glyphs, CellWidth(glyphs), true);
+            return Compose(glyphs, CellWidth(glyphs), {0, 0, CellWidth(glyphs), CellHeight()},
+                           true);
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+    }
+
+    CoverageMask RenderText(std::string_view text, const IntRect& window) const override {
+        if (text.empty()) return {};
+        try {
+            const std::vector<const Glyph*> glyphs = GlyphsFor(text);
+            const int width = CellWidth(glyphs);
+            return Compose(glyphs, width, window.Intersected({0, 0, width, CellHeight()}), true);
         } catch (const std::bad_alloc&) {
             return {};
         }
@@ -358,6 +373,8 @@ class FreeTypeFont final : public FontHandle {
         return sum;
     }
 
+    int CellHeight() const { return metrics_.Ascent + metrics_.Descent; }
+
     int CellWidth(const std::vector<const Glyph*>& glyphs) const {
         const std::int64_t width = AdvanceSum(glyphs) + overhang_;
         return static_cast<int>(
@@ -365,28 +382,33 @@ class FreeTypeFont final : public FontHandle {
     }
 
     // Glyphs are combined like layers of ink (a + b - ab), so two glyphs that share an edge
-    // pixel fill it instead of leaving the lighter of the two.
-    CoverageMask Compose(const std::vector<const Glyph*>& glyphs, int width, bool decorate) const {
+    // pixel fill it instead of leaving the lighter of the two. Only the window of the cell
+    // (inside it) is composed; each of its pixels comes out as in the whole cell.
+    CoverageMask Compose(const std::vector<const Glyph*>& glyphs, int width, const IntRect& window,
+                         bool decorate) const {
         CoverageMask mask;
-        mask.Width = width;
-        mask.Height = metrics_.Ascent + metrics_.Descent;
+        mask.Width = static_cast<int>(window.Width);
+        mask.Height = static_cast<int>(window.Height);
         // The cell is zeroed in full, so an allocation the kernel grants but cannot back would
         // bring the out-of-memory killer: such a cell is not made at all.
         if (!CanBackFreshMemory(static_cast<std::uint64_t>(mask.Width) * mask.Height)) return {};
         mask.Coverage.assign(static_cast<std::size_t>(mask.Width) * mask.Height, 0);
+        if (window.IsEmpty()) return mask;
         std::int64_t pen = 0;
         for (const Glyph* glyph : glyphs) {
-            const std::int64_t left = pen + glyph->Left;
-            const int top = metrics_.Ascent - glyph->Top;
+            // The glyph's bitmap origin in window pixels.
+            const std::int64_t left = pen + glyph->Left - window.X;
+            const std::int64_t top = metrics_.Ascent - glyph->Top - window.Y;
             pen += glyph->Advance;
-            for (int row = 0; row < glyph->Rows; ++row) {
-                const int y = top + row;
-                if (y < 0 || y >= mask.Height) continue;
-                const std::int64_t from = std::max<std::int64_t>(0, -left);
-                const std::int64_t to = std::min<std::int64_t>(glyph->Width, mask.Width - left);
+            const std::int64_t from = std::max<std::int64_t>(0, -left);
+            const std::int64_t to = std::min<std::int64_t>(glyph->Width, mask.Width - left);
+            const std::int64_t firstRow = std::max<std::int64_t>(0, -top);
+            const std::int64_t endRow = std::min<std::int64_t>(glyph->Rows, mask.Height - top);
+            for (std::int64_t row = firstRow; row < endRow && from < to; ++row) {
                 const std::uint8_t* source =
-                    &glyph->Coverage[static_cast<std::size_t>(row) * glyph->Width];
-                std::uint8_t* target = &mask.Coverage[static_cast<std::size_t>(y) * mask.Width];
+                    glyph->Coverage.data() + static_cast<std::size_t>(row) * glyph->Width;
+                std::uint8_t* target =
+                    mask.Coverage.data() + static_cast<std::size_t>(top + row) * mask.Width;
                 for (std::int64_t column = from; column < to; ++column) {
                     const int a = target[left + column];
                     const int b = source[column];
@@ -396,14 +418,18 @@ class FreeTypeFont final : public FontHandle {
         }
         if (decorate) {
             // Lines run under the advance of the text, not under an italic overhang.
-            const int length = static_cast<int>(std::clamp<std::int64_t>(pen, 0, mask.Width));
+            const std::int64_t length = std::clamp<std::int64_t>(pen, 0, width);
+            const std::int64_t first = std::max<std::int64_t>(window.X, 0) - window.X;
+            const std::int64_t last = std::min<std::int64_t>(window.Right(), length) - window.X;
             for (const Stroke* stroke : {&metrics_.Underline, &metrics_.StrikeOut}) {
-                if (!stroke->Enabled) continue;
-                const int first = std::max(stroke->Top, 0);
-                const int last = std::min(stroke->Top + stroke->Thickness, mask.Height);
-                for (int y = first; y < last; ++y) {
-                    std::uint8_t* row = &mask.Coverage[static_cast<std::size_t>(y) * mask.Width];
-                    std::fill(row, row + length, std::uint8_t{255});
+                if (!stroke->Enabled || first >= last) continue;
+                const std::int64_t top = std::max<std::int64_t>(stroke->Top, window.Y);
+                const std::int64_t bottom =
+                    std::min<std::int64_t>(stroke->Top + stroke->Thickness, window.Bottom());
+                for (std::int64_t y = top; y < bottom; ++y) {
+                    std::uint8_t* row =
+                        mask.Coverage.data() + static_cast<std::size_t>(y - window.Y) * mask.Width;
+                    std::fill(row + first, row + last, std::uint8_t{255});
                 }
             }
         }
@@ -483,7 +509,9 @@ class FreeTypeFont final : public FontHandle {
             const int sourceRow = bitmap.pitch < 0 ? glyph.Rows - 1 - row : row;
             const std::uint8_t* source =
                 bitmap.buffer + static_cast<std::size_t>(sourceRow) * stride;
-            std::uint8_t* target = &glyph.Coverage[static_cast<std::size_t>(row) * glyph.Width];
+            // data(), not [0]: a bitmap of no columns has an empty vector and rows all the same.
+            std::uint8_t* target =
+                glyph.Coverage.data() + static_cast<std::size_t>(row) * glyph.Width;
             if (bitmap.num_grays == 256) {
                 std::copy(source, source + glyph.Width, target);
             } else {

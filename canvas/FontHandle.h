@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/IntRect.h"
 #include "common/Result.h"
 
 #include <cstdint>
@@ -43,6 +44,10 @@ class FontHandle {
     // The text cell, MeasureTextWidth x MeasureTextHeight, with the glyphs on a line whose
     // baseline is Ascent() below the top, underline and strike-out drawn in.
     virtual CoverageMask RenderText(std::string_view text) const = 0;
+    // Only the part of that cell inside window (cell pixels; cut to the cell): the mask is the
+    // cut's size, its first byte the cut's top left pixel. Nothing outside is composed, so a
+    // cell far larger than the image it lands on costs what the image can show of it.
+    virtual CoverageMask RenderText(std::string_view text, const IntRect& window) const = 0;
 
     virtual int EmHeight() const = 0;
     virtual int Ascent() const = 0;

@@ -7,8 +7,10 @@
 #include "render/Numbering.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace cellweave {
 namespace {
@@ -32,25 +34,56 @@ class GridPainter {
     }
 
     void DrawAll(RenderReporter& reporter) {
+        const std::int64_t firstKept = FirstKeptHex();
+        std::int64_t index = 0;
         if (vertical_) {
             for (std::int32_t i = -1; i <= cols_; ++i) {
                 reporter.SetProgress(static_cast<int>(std::int64_t{i} * 100 / cols_));
-                for (std::int32_t j = -1; j <= rows_; ++j) DrawHex(i, j);
+                for (std::int32_t j = -1; j <= rows_; ++j, ++index) {
+                    if (index >= firstKept) DrawHex(i, j, index == firstKept);
+                }
             }
         } else {
             for (std::int32_t j = -1; j <= rows_; ++j) {
                 reporter.SetProgress(static_cast<int>(std::int64_t{j} * 100 / rows_));
-                for (std::int32_t i = -1; i <= cols_; ++i) DrawHex(i, j);
+                for (std::int32_t i = -1; i <= cols_; ++i, ++index) {
+                    if (index >= firstKept) DrawHex(i, j, index == firstKept);
+                }
             }
         }
     }
 
   private:
-    void DrawHex(std::int32_t i, std::int32_t j) {
+    // A gap box that covers the whole image replaces every pixel drawn before it. A thickness
+    // far beyond the image gives every hex such a box, and drawing what it erases again would
+    // cost a full-image fill per hex; so drawing starts at the last hex (in drawing order) that
+    // has one. Returns its place in that order, or -1 when no box covers the image.
+    std::int64_t FirstKeptHex() const {
+        if (!settings_.Sideless) return -1;
+        std::int64_t index = 0, last = -1;
+        const std::int32_t outer = vertical_ ? cols_ : rows_, inner = vertical_ ? rows_ : cols_;
+        for (std::int32_t k = -1; k <= outer; ++k) {
+            for (std::int32_t l = -1; l <= inner; ++l, ++index) {
+                const HexOrigin origin = vertical_ ? ComputeHexOrigin(settings_, g_, k, l)
+                                                   : ComputeHexOrigin(settings_, g_, l, k);
+                for (const PixelBox& box : SideGapBoxes(settings_, g_, origin)) {
+                    const IntRect rect =
+                        IntRect::FromSignedSize(box.X, box.Y, box.Width, box.Height);
+                    if (rect.Intersected(bounds_) == bounds_) last = index;
+                }
+            }
+        }
+        return last;
+    }
+
+    // The hex whose gap box erases everything before it skips the outline that box erases.
+    void DrawHex(std::int32_t i, std::int32_t j, bool erasedByOwnGap) {
         const HexOrigin origin = ComputeHexOrigin(settings_, g_, i, j);
         const std::int64_t X = origin.X, Y = origin.Y;
-        DrawOutline(X, Y);
-        if (settings_.AntiAlias) DrawSmoothing(X, Y);
+        if (!erasedByOwnGap) {
+            DrawOutline(X, Y);
+            if (settings_.AntiAlias) DrawSmoothing(X, Y);
+        }
         if (settings_.Sideless) DrawGaps(origin);
         if (settings_.Numbering) {
             canvas_.SetDrawMode(DrawMode::Replace);
@@ -115,10 +148,16 @@ class GridPainter {
 
     // DrawLine from (x1, y1) to (x2, y2), both included. A straight line is the box of its ends;
     // a slanted one is clamped to the canvas's own line limit, which brings it into int range
-    // without moving a pixel.
+    // without moving a pixel. An image wider or taller than that limit would lose the lines
+    // beyond it to the clamp, so there the segment is cut to the image instead, and a line that
+    // touches the image is drawn as it is.
     void Line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour) {
         if (x1 == x2 || y1 == y2) {
             Fill(IntRect::Spanning(x1, y1, x2, y2), colour);
+            return;
+        }
+        if (beyondClamp_) {
+            canvas_.DrawSegment(x1, y1, x2, y2, colour);
             return;
         }
         x1 = std::clamp<std::int64_t>(x1, -LineClamp, LineClamp);
@@ -161,6 +200,7 @@ class GridPainter {
     const bool vertical_;
     const std::int64_t width_, height_;
     const IntRect bounds_{0, 0, width_, height_};
+    const bool beyondClamp_ = width_ - 1 > LineClamp || height_ - 1 > LineClamp;
     const LabelGeometry label_;
     std::int64_t plus_ = 0, minus_ = 0, passReach_ = 0;
 };

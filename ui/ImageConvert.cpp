@@ -40,7 +40,7 @@ QImage ToPaperQImage(const RasterImage& image, int columns, int rows) {
     rows = std::clamp(rows, 0, image.Height());
     QImage out(columns, rows, QImage::Format_RGB32);
     if (out.isNull()) return out;
-    const bool straightAlpha = image.Depth() == 32;
+    const bool straightAlpha = image.HasAlpha();
     const auto overWhite = [](unsigned channel, unsigned alpha) {
         return static_cast<int>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
     };

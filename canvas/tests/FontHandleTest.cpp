@@ -271,3 +271,70 @@ TEST(FontHandleTest, MalformedUtf8DrawsReplacementCharacters) {
 
 } // namespace
 } // namespace cellweave
+
+namespace cellweave {
+namespace {
+
+// A one-pixel em leaves glyphs whose bitmaps have rows but no columns (or neither), and cells
+// that may be empty: each must come out as a mask of the measured size.
+TEST(FontHandleTest, OnePixelFontsRenderMasksOfTheMeasuredSize) {
+    const struct {
+        const char* face;
+        int size, style, dpi;
+    } fonts[] = {
+        {"Arial Narrow", 1, 0, 96},
+        {"Arial Narrow", 8, 0, 9},
+        {"Arial Narrow", 8, kBold | kItalic | kUnderline | kStrikeOut, 9},
+        {"DejaVu Sans", 1, kItalic, 96},
+    };
+    for (const auto& f : fonts) {
+        auto font = FontHandle::Create(f.face, f.size, f.style, f.dpi);
+        ASSERT_TRUE(font) << f.face << " " << f.size << " pt at " << f.dpi << ": " << font.Error();
+        ASSERT_EQ((*font)->EmHeight(), 1) << f.face;
+        for (const char* text : {"0123456789", "H", ", ", "\x01"}) {
+            const CoverageMask mask = (*font)->RenderText(text);
+            EXPECT_EQ(mask.Width, (*font)->MeasureTextWidth(text)) << f.face << " " << text;
+            EXPECT_EQ(mask.Height, (*font)->MeasureTextHeight(text)) << f.face << " " << text;
+            EXPECT_EQ(mask.Coverage.size(), static_cast<std::size_t>(mask.Width) * mask.Height);
+        }
+    }
+}
+
+// A window of the cell holds exactly the cell's pixels there, whatever edges it crosses.
+TEST(FontHandleTest, WindowOfACellMatchesTheWholeCell) {
+    for (int style : {0, kBold | kItalic | kUnderline | kStrikeOut}) {
+        const auto font = MakeFont("Arial Narrow", 11, style);
+        ASSERT_TRUE(font);
+        const CoverageMask whole = font->RenderText("1078");
+        const struct {
+            IntRect window;
+            int width, height; // of the cut to the cell
+        } cases[] = {
+            {{0, 0, whole.Width, whole.Height}, whole.Width, whole.Height},
+            {{3, 2, 5, 7}, 5, 7},
+            {{-4, -3, 9, 8}, 5, 5},
+            {{whole.Width - 3, whole.Height - 2, 10, 10}, 3, 2},
+            {{-100, 5, 1000, 1}, whole.Width, 1},
+            {{whole.Width, 0, 5, 5}, 0, 5},
+            {{2, 2, 0, 0}, 0, 0},
+        };
+        for (const auto& c : cases) {
+            const CoverageMask part = font->RenderText("1078", c.window);
+            ASSERT_EQ(part.Width, c.width) << style << " at " << c.window.X << "," << c.window.Y;
+            ASSERT_EQ(part.Height, c.height) << style << " at " << c.window.X << "," << c.window.Y;
+            const std::int64_t left = std::max<std::int64_t>(c.window.X, 0);
+            const std::int64_t top = std::max<std::int64_t>(c.window.Y, 0);
+            for (int y = 0; y < part.Height; ++y) {
+                for (int x = 0; x < part.Width; ++x) {
+                    ASSERT_EQ(At(part, x, y),
+                              At(whole, static_cast<int>(left + x), static_cast<int>(top + y)))
+                        << style << " window at " << c.window.X << "," << c.window.Y << ", pixel "
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace cellweave
