@@ -3,21 +3,29 @@
 # Fast when everything is there: it asks dpkg first and calls apt only for the rest.
 set -euo pipefail
 
+# What building and running the programs needs (scripts/run.sh): the compiler, CMake and
+# pkg-config (it finds cairo), the libraries (cairo for SVG and PDF), Qt, rsvg-convert for the
+# icons, the fonts the grids are drawn with, and xdg-open, through which Help opens the document
+# in the desktop's PDF viewer.
 packages=(
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ pkg-config
   libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libcairo2-dev
-  libgtest-dev
-  fonts-liberation fonts-dejavu-core fonts-dejavu-extra
-  qt6-base-dev librsvg2-bin
-  xvfb xauth
+  fonts-liberation fonts-dejavu-core
+  qt6-base-dev librsvg2-bin xdg-utils
 )
-# --packages: what scripts/package.sh needs besides the build (dpkg-shlibdeps, lintian);
-# --tests: that, and what the tests check with.
+# --packages: what scripts/package.sh needs besides: its build includes the tests (GoogleTest),
+# and dpkg-shlibdeps and lintian.
+# --tests: that, and what the tests build and check with: clang-format, Xvfb (xauth must be
+# named), the condensed DejaVu faces of the font tests, ImageMagick's import and convert,
+# xwininfo (x11-utils), xclip, xdotool, poppler-utils (pdfinfo, pdftoppm, pdftotext and
+# pdfimages), CUPS and its PDF printer, openbox (a window manager), appstreamcli,
+# desktop-file-validate, man, and clang with its runtime for the fuzzer.
 if [ "${1:-}" = "--packages" ] || [ "${1:-}" = "--tests" ]; then
-  packages+=(dpkg-dev lintian)
+  packages+=(libgtest-dev dpkg-dev lintian)
 fi
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(imagemagick x11-utils xclip xdotool poppler-utils xdg-utils cups printer-driver-cups-pdf)
+  packages+=(clang-format xvfb xauth fonts-dejavu-extra)
+  packages+=(imagemagick x11-utils xclip xdotool poppler-utils cups printer-driver-cups-pdf)
   packages+=(appstream desktop-file-utils man-db clang libclang-rt-14-dev openbox)
 fi
 

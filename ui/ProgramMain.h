@@ -8,8 +8,8 @@ namespace cellweave {
 class Application;
 class QtPlatform;
 
-// Ways into the start-up that only test programs use; the shipped program passes none and reads
-// nothing of its own from its command line or environment.
+// Ways into the start-up that only test programs and the help's window picture use; the shipped
+// program passes none and reads nothing of its own from its command line or environment.
 struct ProgramHooks {
     std::string ReporterPath;                      // the report helper beside the program if empty
     QtPlatform* Platform = nullptr;                // Qt's own dialogs if null
