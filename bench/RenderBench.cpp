@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times the renderer on three grids, and on three with absurd typed values, and compares it with
 // the cost of fresh memory and of saving. Each case runs in a child process of its own so that its
 // peak resident memory is its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "canvas/MemoryBudget_p.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/DescriptorSink.h"
 
 #include "files/SystemError.h"

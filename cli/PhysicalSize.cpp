@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/PhysicalSize.h"
 
 #include "render/HexGeometry.h"

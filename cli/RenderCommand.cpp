@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cellweave-render: renders a hex grid from a settings file, the defaults and the options given,
 // without any window.
 #include "canvas/FontHandle.h"

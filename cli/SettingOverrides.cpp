@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/SettingOverrides.h"
 
 #include "cli/OptionValues.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "faults/FailureReport.h"
 
 #include "common/ProgramPath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/AtomicFileWriter.h"
 
 #include "files/SystemError.h"

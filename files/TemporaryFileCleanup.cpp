@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/TemporaryFileCleanup.h"
 #include "files/TemporaryFileRegistry_p.h"
 

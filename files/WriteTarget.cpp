@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/WriteTarget_p.h"
 
 #include <cerrno>

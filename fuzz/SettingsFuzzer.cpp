@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes through everything a settings file reaches: parsing, the Save and Load
 // round trip, a rendering (within a pixel budget) and both encoders into memory. Any crash,
 // sanitizer report or broken round trip is a finding.

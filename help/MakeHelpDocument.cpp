@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lays out the help document's Markdown with its pictures and writes it as a PDF:
 //   cellweave-helpdoc Help.md PICTURE_FOLDER OUTPUT.pdf
 // Pictures are looked up in PICTURE_FOLDER, where the build renders them. Every picture stands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts the desktop program as it starts for a user, with the default settings, and saves its
 // main window as a PNG for the help document, so the picture in the help is always the window
 // of this build:

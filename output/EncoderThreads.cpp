@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/EncoderThreads_p.h"
 
 #include <sched.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/ImageFile_p.h"
 
 namespace cellweave {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/ParallelDeflate_p.h"
 
 #include "output/RowPacking_p.h"

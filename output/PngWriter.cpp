@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/PngWriter.h"
 
 #include "output/EncoderThreads_p.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/AALine_p.h"
 
 #include "common/Numbers.h"

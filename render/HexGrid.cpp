@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/HexGrid.h"
 
 #include "canvas/Canvas.h"

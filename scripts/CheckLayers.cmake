@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks every '#include "folder/..."' of the source tree against the layers in the README's
 # layout table, so that a folder reaching into one it must not use fails the tests, not just a
 # Qt header in the core (the link lines catch only that).

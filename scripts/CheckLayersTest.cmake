@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The layer check must fail on a tree that breaks the table: a fixture tree with the real README
 # and one include of each forbidden kind, checked by the real script.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when a C++ file of the tree differs from what clang-format makes of it with the repo's
 # .clang-format; prints the places. Run from anywhere: scripts/check-format.sh
 set -euo pipefail
@@ -12,3 +13,14 @@ existing=()
 for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
 clang-format --dry-run --Werror "${existing[@]}"
 echo "clang-format: ${#existing[@]} files as formatted"
+
+# Every source file and script names its licence in its first lines.
+unlicensed=0
+while IFS= read -r f; do
+  [ -f "$f" ] || continue
+  if ! head -n 3 "$f" | grep -q 'SPDX-License-Identifier: MIT'; then
+    echo "$f: no SPDX-License-Identifier line at the top" >&2
+    unlicensed=1
+  fi
+done < <(git ls-files -- '*.cpp' '*.h' '*.sh' '*.cmake' '*CMakeLists.txt' '.ci/*' 2>/dev/null)
+[ "$unlicensed" -eq 0 ]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the settings fuzzer with clang under AddressSanitizer and UndefinedBehaviorSanitizer
 # (in build-fuzz/) and runs it for SECONDS (default 60) on both cores, starting from the seed
 # corpus in fuzz/corpus. New inputs it finds go to build-fuzz/corpus, never into the repository;

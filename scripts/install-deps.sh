@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, through apt, whatever of the build and test dependencies is missing.
 # Fast when everything is there: it asks dpkg first and calls apt only for the rest.
 set -euo pipefail

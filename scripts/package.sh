@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the two Debian packages, cellweave-cli and cellweave, into build/packages/ and checks
 # them with lintian. Installing them: sudo apt install ./build/packages/*.deb
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs the program's main job: the desktop application
 # when there is a display, otherwise the headless render of the default grid. It builds only
 # what it runs, without tests or benchmarks, in build-run/ (the "run" preset), so it needs none

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds everything and runs every test: the normal build, then the
 # core libraries again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail

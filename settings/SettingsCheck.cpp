@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/SettingsCheck.h"
 
 #include "common/Numbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Helpers for tests that write files: a private folder, whole-file reads and writes, a snapshot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ControlBinding.h"
 
 #include "common/Numbers.h"

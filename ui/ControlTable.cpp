@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ControlTable.h"
 
 #include "ui/SpinField.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ImageConvert.h"
 
 #include "canvas/RasterImage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ways the grid leaves the program: image files, the clipboard and the printer.
 #include "ui/OutputCommands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ProgramMain.h"
 
 #include "common/ProgramPath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cellweave-report TITLE TEXT: the message box of a failure report, shown from a process of its
 // own because the failing program can no longer be trusted to draw one.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Default, Save and Load, and the stored values the controls' events keep.
 #include "ui/SettingsCommands.h"
 

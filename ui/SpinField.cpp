@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/SpinField.h"
 
 #include "common/Numbers.h"

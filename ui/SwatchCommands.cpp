@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/SwatchCommands.h"
 
 #include "canvas/Canvas.h"

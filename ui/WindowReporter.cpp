@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/WindowReporter.h"
 
 #include "ui/Platform.h"

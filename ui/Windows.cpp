@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/Windows.h"
 
 #include "ui/ControlBinding.h"

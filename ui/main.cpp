@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ProgramMain.h"
 
 int main(int argc, char** argv) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vector/LabelFont_p.h"
 
 #include <cairo-ft.h>

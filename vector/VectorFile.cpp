@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vector/VectorFile.h"
 
 #include "files/AtomicFileWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vector/VectorGrid_p.h"
 
 #include "render/HexGeometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "canvas/Canvas.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "canvas/IntRect.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/VectorOutput.h"
 #include "testing/ScratchFiles.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DSVG=cellweave.svg -DICON_DIR=<hicolor folder> -DSIZES="16;32;..." -P CheckIcons.cmake
 #
 # Fails when a shape of the SVG icon, its stroke included, reaches past the icon's square (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/FileNames.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the built help document against its source and the programs:
 # - the text has the section "Your first printable grid" and, in order, the numbered caption of
 #   every picture Help.md names;

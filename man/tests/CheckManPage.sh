@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CheckManPage.sh PAGE PROGRAM SECTION...: PAGE renders with man -l without a warning, holds
 # every SECTION as a heading, and names every option that PROGRAM --help lists.
 set -euo pipefail

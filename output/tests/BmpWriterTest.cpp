@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/BmpWriter.h"
 #include "testing/SampleImage.h"
 #include "testing/ScratchFiles.h"

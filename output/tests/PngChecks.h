@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the PNG tests check a file with, independently of the encoder: libpng's reader, a chunk

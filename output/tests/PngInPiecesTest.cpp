@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/EncoderThreads_p.h"
 #include "output/ParallelDeflate_p.h"
 #include "output/PngWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/PngWriter.h"
 #include "output/ImageFile_p.h"
 #include "output/ParallelDeflate_p.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # InstalledHelperTest.sh BUILD_DIR SCRATCH, on the X server in DISPLAY: installs the desktop
 # program into SCRATCH by the GNU folders, where the report helper is not beside the program but
 # in libexec/cellweave/, faults the installed program and expects the helper's box from there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # PackageTest.sh BUILD_DIR SCRATCH VERSION: builds the two Debian packages from the build tree
 # into SCRATCH, checks their fields and file lists with dpkg-deb, unpacks them and runs the
 # unpacked programs, and runs lintian on them when it is installed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # ProgramCommandLineTest.sh PROGRAM VERSION: the desktop program answers --help, --version and a
 # usage error on the terminal without a display, and without a display it says so in one line
 # and ends with 1 instead of aborting.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # WindowIconTest.sh PROGRAM VERSION: on the X server in DISPLAY, the main window is titled with
 # the project's version and carries the program's icon (_NET_WM_ICON, which Qt sets from the
 # window icon) in the size built into the program.

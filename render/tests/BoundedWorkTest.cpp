@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "canvas/FontHandle.h"
 #include "render/HexGrid.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole renderings with numbers, compared pixel for pixel with images kept under testdata/.
 // After a deliberate change, look at the new images and regenerate them with
 //   CELLWEAVE_UPDATE_GOLDENS=1 build/render/render_tests --gtest_filter='Golden*'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/HexGeometry.h"
 #include "render/HexGrid.h"
 

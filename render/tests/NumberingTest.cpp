@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/Numbering.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/Windows1252_p.h"
 
 #include <gtest/gtest.h>

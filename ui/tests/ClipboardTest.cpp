@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Create's clipboard copy on a real X server, read back by another program (xclip) while this
 // one still owns the clipboard.
 #include "canvas/RasterImage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real font chooser, driven by a timer as a user would: what it opens with, what OK stores,
 // and its keys. The program runs with Qt's own dialogs, as shipped.
 #include "settings/SettingsFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "canvas/RasterImage.h"
 #include "common/Numbers.h"
 #include "settings/SettingsFile.h"

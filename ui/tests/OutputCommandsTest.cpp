@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Export, clipboard hand-over, printing and help, with every dialog answered from a script.
 #include "canvas/RasterImage.h"
 #include "ui/Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/PrintScaling.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Print on a real printer: the program's own dialogs answered by a timer, the page read back
 // from the PDF that the CUPS PDF printer writes. PrintTest.sh sets the printer up and names the
 // folder the PDFs appear in (CELLWEAVE_PDF_FOLDER).

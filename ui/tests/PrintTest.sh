@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs PROGRAM (the print test) against a CUPS PDF printer: starts cupsd unless one is running,
 # adds the printer as the default, and stops the cupsd it started. Usage: PrintTest.sh PROGRAM
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # On the X server in DISPLAY: the built program, quit through Exit and the quit question
 # answered with the keyboard, must end with exit code 0; cellweave-report must show its title
 # and text in a window and end when OK is pressed. Usage: ProgramEndTest.sh PROGRAM REPORTER

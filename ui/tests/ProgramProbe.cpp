@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's start-up and end with test-only triggers, which the shipped program does
 // not have: CELLWEAVE_PROBE names what to do, CELLWEAVE_PROBE_LOG receives the message boxes and
 // CELLWEAVE_PROBE_REPORTER replaces the report helper. Each marked line is printed first, so the

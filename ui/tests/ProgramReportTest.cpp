@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as a process: how it ends after a confirmed quit, a creation failure and a fault.
 #include <QFile>
 #include <QProcess>

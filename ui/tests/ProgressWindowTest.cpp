@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress window under a real X server with a window manager (WithWindowManager.sh): it is
 // on the screen and painted before the rendering's first long step begins.
 #include "ui/Application.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the program on the X server in DISPLAY, waits for its main window, takes a screenshot
 # and checks the window's size and the swatches of a fresh start: the "Lines" swatch black, the
 # "BG" swatch grey with the red "TR" mark. Usage: ScreenshotTest.sh PROGRAM SCREENSHOT.png

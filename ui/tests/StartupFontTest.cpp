@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up on a system without the default number face: ctest runs this with a fontconfig setup
 // that holds DejaVu only (CELLWEAVE_FONTS_DEJAVU_ONLY).
 #include "canvas/RasterImage.h"

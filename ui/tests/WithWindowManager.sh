@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs PROGRAM under openbox on the X server in DISPLAY (xvfb-run provides one), and stops the
 # window manager afterwards. Usage: WithWindowManager.sh PROGRAM [ARGS...]
 set -euo pipefail

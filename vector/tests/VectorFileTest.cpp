@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector grid against the raster renderer: both outputs rasterised by programs outside cairo
 // (rsvg-convert, pdftoppm) at the raster's size and compared pixel by pixel.
 #include "vector/VectorFile.h"
