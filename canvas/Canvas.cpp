@@ -43,11 +43,11 @@ bool ClipSegmentToAxis(std::int64_t& a1, std::int64_t& b1, std::int64_t& a2, std
 }
 
 // The colour of one text-cell pixel of coverage c, by the 24-bit rule or the 32-bit Replace rule.
-Colour TextCellColour(unsigned c, Colour front, Colour back, bool hasAlpha) {
+Color TextCellColor(unsigned c, Color front, Color back, bool hasAlpha) {
     if (!hasAlpha) {
         auto mix = [c](unsigned f, unsigned b) { return ((255 - c) * b + c * f) / 255; };
-        return MakeColour(mix(RedOf(front), RedOf(back)), mix(GreenOf(front), GreenOf(back)),
-                          mix(BlueOf(front), BlueOf(back)), 0);
+        return MakeColor(mix(RedOf(front), RedOf(back)), mix(GreenOf(front), GreenOf(back)),
+                         mix(BlueOf(front), BlueOf(back)), 0);
     }
     const unsigned a = AlphaOf(front) * c / 255;
     const unsigned ab = AlphaOf(back);
@@ -56,30 +56,30 @@ Colour TextCellColour(unsigned c, Colour front, Colour back, bool hasAlpha) {
     auto mix = [&](unsigned f, unsigned b) {
         return (f * a * 255 + b * ab * (255 - a)) / denominator;
     };
-    return MakeColour(mix(RedOf(front), RedOf(back)), mix(GreenOf(front), GreenOf(back)),
-                      mix(BlueOf(front), BlueOf(back)), denominator / 255);
+    return MakeColor(mix(RedOf(front), RedOf(back)), mix(GreenOf(front), GreenOf(back)),
+                     mix(BlueOf(front), BlueOf(back)), denominator / 255);
 }
 
 // "Over" compositing of colour onto pixel with the exact integer formulas of the Blend mode.
-Colour BlendOver(Colour pixel, Colour colour) {
-    const unsigned as = AlphaOf(colour);
+Color BlendOver(Color pixel, Color color) {
+    const unsigned as = AlphaOf(color);
     if (as == 0) return pixel;
-    if (as == 255) return colour;
+    if (as == 255) return color;
     const unsigned ad = AlphaOf(pixel);
-    if (ad == 0) return colour;
+    if (ad == 0) return color;
     if (ad == 255) {
         // The general formula reduces to this on an opaque pixel, with a division the compiler
         // turns into a multiplication.
         auto over = [as](unsigned cs, unsigned cd) { return (cs * as + cd * (255 - as)) / 255; };
-        return MakeColour(over(RedOf(colour), RedOf(pixel)), over(GreenOf(colour), GreenOf(pixel)),
-                          over(BlueOf(colour), BlueOf(pixel)), 255);
+        return MakeColor(over(RedOf(color), RedOf(pixel)), over(GreenOf(color), GreenOf(pixel)),
+                         over(BlueOf(color), BlueOf(pixel)), 255);
     }
     const unsigned denominator = as * 255 + ad * (255 - as);
     auto mix = [&](unsigned cs, unsigned cd) {
         return (cs * as * 255 + cd * ad * (255 - as)) / denominator;
     };
-    return MakeColour(mix(RedOf(colour), RedOf(pixel)), mix(GreenOf(colour), GreenOf(pixel)),
-                      mix(BlueOf(colour), BlueOf(pixel)), denominator / 255);
+    return MakeColor(mix(RedOf(color), RedOf(pixel)), mix(GreenOf(color), GreenOf(pixel)),
+                     mix(BlueOf(color), BlueOf(pixel)), denominator / 255);
 }
 
 } // namespace
@@ -94,7 +94,7 @@ bool Canvas::BeginDrawing(RasterImage* image) {
     bandTop_ = 0;
     bandBottom_ = height_;
     hasAlpha_ = image->HasAlpha();
-    cellColoursValid_ = false;
+    cellColorsValid_ = false;
     mode_ = hasAlpha_ ? DrawMode::Blend : DrawMode::Replace;
     font_ = FontHandle::Default();
     return true;
@@ -116,53 +116,53 @@ void Canvas::SelectFont(std::shared_ptr<const FontHandle> font) {
     font_ = std::move(font);
 }
 
-void Canvas::WritePixel(int x, int y, Colour colour) {
-    Colour& pixel = image_->Row(y)[x];
+void Canvas::WritePixel(int x, int y, Color color) {
+    Color& pixel = image_->Row(y)[x];
     if (!hasAlpha_) {
         // A 24-bit pixel is opaque: Blend composites over it as such; alpha is never stored.
-        const Colour c = mode_ == DrawMode::Blend ? BlendOver(pixel | 0xFF000000u, colour) : colour;
+        const Color c = mode_ == DrawMode::Blend ? BlendOver(pixel | 0xFF000000u, color) : color;
         pixel = c & 0x00FFFFFFu;
     } else {
-        pixel = mode_ == DrawMode::Blend ? BlendOver(pixel, colour) : colour;
+        pixel = mode_ == DrawMode::Blend ? BlendOver(pixel, color) : color;
     }
 }
 
-void Canvas::WriteRun(int y, int x0, int x1, Colour colour) {
+void Canvas::WriteRun(int y, int x0, int x1, Color color) {
     CELLWEAVE_ASSERT(InBand(y) && x0 >= 0 && x0 <= x1 && x1 < width_);
-    Colour* row = image_->Row(y);
-    const unsigned alpha = AlphaOf(colour);
+    Color* row = image_->Row(y);
+    const unsigned alpha = AlphaOf(color);
     if (mode_ == DrawMode::Replace || (alpha == 255 && hasAlpha_)) {
-        std::fill(row + x0, row + x1 + 1, hasAlpha_ ? colour : colour & 0x00FFFFFFu);
+        std::fill(row + x0, row + x1 + 1, hasAlpha_ ? color : color & 0x00FFFFFFu);
     } else if (alpha != 0) {
-        for (int x = x0; x <= x1; ++x) WritePixel(x, y, colour);
+        for (int x = x0; x <= x1; ++x) WritePixel(x, y, color);
     }
 }
 
-void Canvas::FillRect(const IntRect& rect, Colour colour) {
+void Canvas::FillRect(const IntRect& rect, Color color) {
     const IntRect box = rect.Intersected(Writable());
     if (box.IsEmpty()) return;
     for (std::int64_t row = box.Y; row < box.Bottom(); ++row) {
         WriteRun(static_cast<int>(row), static_cast<int>(box.X), static_cast<int>(box.Right() - 1),
-                 colour);
+                 color);
     }
 }
 
-void Canvas::PlotPixel(int x, int y, Colour colour) {
+void Canvas::PlotPixel(int x, int y, Color color) {
     if (image_ == nullptr || !Writable().Contains(x, y)) return;
-    WritePixel(x, y, colour);
+    WritePixel(x, y, color);
 }
 
-Colour Canvas::ReadPixel(int x, int y) const {
+Color Canvas::ReadPixel(int x, int y) const {
     if (image_ == nullptr || !image_->Bounds().Contains(x, y)) return 0;
     return image_->Row(y)[x];
 }
 
-void Canvas::FillBox(int x, int y, int width, int height, Colour colour) {
+void Canvas::FillBox(int x, int y, int width, int height, Color color) {
     if (image_ == nullptr) return;
-    FillRect(IntRect::FromSignedSize(x, y, width, height), colour);
+    FillRect(IntRect::FromSignedSize(x, y, width, height), color);
 }
 
-void Canvas::DrawLine(int x, int y, int width, int height, Colour colour) {
+void Canvas::DrawLine(int x, int y, int width, int height, Color color) {
     if (image_ == nullptr || width == 0 || height == 0) return;
     // The far end is included, so a size of 1 or -1 is a single pixel.
     const std::int64_t x2 = width > 0 ? std::int64_t{x} + width - 1 : std::int64_t{x} + width + 1;
@@ -170,14 +170,14 @@ void Canvas::DrawLine(int x, int y, int width, int height, Colour colour) {
         height > 0 ? std::int64_t{y} + height - 1 : std::int64_t{y} + height + 1;
     if (x == x2 || y == y2) {
         // A straight line is a box one pixel thick, however far it runs outside the image.
-        FillRect(IntRect::Spanning(x, y, x2, y2), colour);
+        FillRect(IntRect::Spanning(x, y, x2, y2), color);
     } else {
-        DrawSlantedLine(x, y, x2, y2, colour);
+        DrawSlantedLine(x, y, x2, y2, color);
     }
 }
 
 void Canvas::DrawSlantedLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                             Colour colour) {
+                             Color color) {
     // Every pixel of the line lies in the box of its ends, clamped or not; a line that misses
     // the stored rows computes nothing.
     if (IntRect::Spanning(x1, y1, x2, y2).Intersected(Writable()).IsEmpty()) return;
@@ -185,29 +185,29 @@ void Canvas::DrawSlantedLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, 
     y1 = std::clamp(y1, -LineClamp, LineClamp);
     x2 = std::clamp(x2, -LineClamp, LineClamp);
     y2 = std::clamp(y2, -LineClamp, LineClamp);
-    ClipAndDrawSegment(x1, y1, x2, y2, colour);
+    ClipAndDrawSegment(x1, y1, x2, y2, color);
 }
 
 void Canvas::DrawSegment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                         Colour colour) {
+                         Color color) {
     if (image_ == nullptr) return;
     if (x1 == x2 || y1 == y2) {
-        FillRect(IntRect::Spanning(x1, y1, x2, y2), colour);
+        FillRect(IntRect::Spanning(x1, y1, x2, y2), color);
         return;
     }
     if (IntRect::Spanning(x1, y1, x2, y2).Intersected(Writable()).IsEmpty()) return;
-    ClipAndDrawSegment(x1, y1, x2, y2, colour);
+    ClipAndDrawSegment(x1, y1, x2, y2, color);
 }
 
 void Canvas::ClipAndDrawSegment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                                Colour colour) {
+                                Color color) {
     if (!ClipSegmentToAxis(x1, y1, x2, y2, width_ - 1)) return;
     if (!ClipSegmentToAxis(y1, x1, y2, x2, height_ - 1)) return;
     DrawClippedSegment(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
-                       static_cast<int>(y2), colour);
+                       static_cast<int>(y2), color);
 }
 
-void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour) {
+void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Color color) {
     const bool xMajor = std::abs(y2 - y1) <= std::abs(x2 - x1);
     // Walk from the end with the smaller major coordinate.
     if ((xMajor && x1 > x2) || (!xMajor && y1 > y2)) {
@@ -223,7 +223,7 @@ void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour) {
     for (int step = 0;; ++step) {
         const int px = xMajor ? major : minor;
         const int py = xMajor ? minor : major;
-        if (InBand(py)) WritePixel(px, py, colour);
+        if (InBand(py)) WritePixel(px, py, color);
         if (step == dMajor) break;
         ++major;
         if (error < 0) {
@@ -235,19 +235,19 @@ void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour) {
     }
 }
 
-void Canvas::FloodFill(int x, int y, Colour colour) {
+void Canvas::FloodFill(int x, int y, Color color) {
     if (image_ == nullptr || !image_->Bounds().Contains(x, y)) return;
     // Painted pixels are marked, so a fill whose colour matches the target (or that a mode
     // leaves unchanged) still ends; seeds live on an explicit stack, never the call stack.
     // Without memory for the marks and seeds the fill stops where it got to.
     try {
-        FillFrom(x, y, colour);
+        FillFrom(x, y, color);
     } catch (const std::bad_alloc&) {
     }
 }
 
-void Canvas::FillFrom(int x, int y, Colour colour) {
-    const Colour target = image_->Row(y)[x] & 0x00FFFFFFu;
+void Canvas::FillFrom(int x, int y, Color color) {
+    const Color target = image_->Row(y)[x] & 0x00FFFFFFu;
     std::vector<bool> visited(static_cast<std::size_t>(width_) * height_, false);
     auto matches = [&](int px, int py) {
         return !visited[static_cast<std::size_t>(py) * width_ + px] &&
@@ -263,7 +263,7 @@ void Canvas::FillFrom(int x, int y, Colour colour) {
         while (right < width_ - 1 && matches(right + 1, sy)) ++right;
         for (int px = left; px <= right; ++px) {
             visited[static_cast<std::size_t>(sy) * width_ + px] = true;
-            if (InBand(sy)) WritePixel(px, sy, colour);
+            if (InBand(sy)) WritePixel(px, sy, color);
         }
         for (int ny : {sy - 1, sy + 1}) {
             if (ny < 0 || ny >= height_) continue;
@@ -285,17 +285,17 @@ int Canvas::MeasureTextHeight(std::string_view text) const {
     return font_ ? font_->MeasureTextHeight(text) : 0;
 }
 
-void Canvas::DrawTextAt(int x, int y, std::string_view text, Colour front, Colour back) {
+void Canvas::DrawTextAt(int x, int y, std::string_view text, Color front, Color back) {
     if (image_ == nullptr || text.empty() || !font_) return;
     const IntRect textCell{x, y, font_->MeasureTextWidth(text), font_->MeasureTextHeight(text)};
     const IntRect box = textCell.Intersected(Writable());
     if (box.IsEmpty()) return;
-    if (!cellColoursValid_ || front != cellFront_ || back != cellBack_) {
+    if (!cellColorsValid_ || front != cellFront_ || back != cellBack_) {
         for (unsigned c = 0; c < 256; ++c)
-            cellColours_[c] = TextCellColour(c, front, back, hasAlpha_);
-        cellFront_ = front, cellBack_ = back, cellColoursValid_ = true;
+            cellColors_[c] = TextCellColor(c, front, back, hasAlpha_);
+        cellFront_ = front, cellBack_ = back, cellColorsValid_ = true;
     }
-    const std::array<Colour, 256>& cell = cellColours_;
+    const std::array<Color, 256>& cell = cellColors_;
 
     // Only the part of the cell that lands in the image is composed: a cell may be far larger.
     const CoverageMask mask =
@@ -304,7 +304,7 @@ void Canvas::DrawTextAt(int x, int y, std::string_view text, Colour front, Colou
     for (std::int64_t py = 0; py < box.Height; ++py) {
         const std::uint8_t* coverage =
             mask.Coverage.data() + static_cast<std::size_t>(py) * mask.Width;
-        Colour* row = image_->Row(static_cast<int>(box.Y + py));
+        Color* row = image_->Row(static_cast<int>(box.Y + py));
         for (std::int64_t px = 0; px < box.Width; ++px) row[box.X + px] = cell[coverage[px]];
     }
 }

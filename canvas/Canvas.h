@@ -4,7 +4,7 @@
 #include "canvas/FontHandle.h"
 #include "canvas/IntRect.h"
 #include "canvas/RasterImage.h"
-#include "common/Colour.h"
+#include "common/Color.h"
 
 #include <array>
 #include <cstdint>
@@ -48,34 +48,34 @@ class Canvas {
     DrawMode CurrentDrawMode() const { return mode_; }
     void SelectFont(std::shared_ptr<const FontHandle> font);
 
-    void FillBox(int x, int y, int width, int height, Colour colour);
-    void DrawLine(int x, int y, int width, int height, Colour colour);
+    void FillBox(int x, int y, int width, int height, Color color);
+    void DrawLine(int x, int y, int width, int height, Color color);
     // The line from (x1, y1) to (x2, y2), both ends included, clipped to the image without the
     // clamp of DrawLine: for images wider or taller than LineClamp, where the clamp would bend
     // lines that cross the image.
     void DrawSegment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                     Colour colour);
-    void PlotPixel(int x, int y, Colour colour);
-    Colour ReadPixel(int x, int y) const;
-    void FloodFill(int x, int y, Colour colour);
+                     Color color);
+    void PlotPixel(int x, int y, Color color);
+    Color ReadPixel(int x, int y) const;
+    void FloodFill(int x, int y, Color color);
     // The text cell replaces what lies under it in either mode: its back colour is part of it.
-    void DrawTextAt(int x, int y, std::string_view text, Colour front, Colour back);
+    void DrawTextAt(int x, int y, std::string_view text, Color front, Color back);
     int MeasureTextWidth(std::string_view text) const;
     int MeasureTextHeight(std::string_view text) const;
 
   private:
     // The pixels this canvas may store: the image, cut to the band of rows.
     IntRect Writable() const { return {0, bandTop_, width_, bandBottom_ - bandTop_}; }
-    void FillRect(const IntRect& rect, Colour colour);
-    void WriteRun(int y, int x0, int x1, Colour colour); // x0 <= x1, inside the writable rows
-    void WritePixel(int x, int y, Colour colour);
+    void FillRect(const IntRect& rect, Color color);
+    void WriteRun(int y, int x0, int x1, Color color); // x0 <= x1, inside the writable rows
+    void WritePixel(int x, int y, Color color);
     bool InBand(int y) const { return y >= bandTop_ && y < bandBottom_; }
     void DrawSlantedLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                         Colour colour);
+                         Color color);
     void ClipAndDrawSegment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                            Colour colour);
-    void DrawClippedSegment(int x1, int y1, int x2, int y2, Colour colour);
-    void FillFrom(int x, int y, Colour colour); // (x, y) inside the image
+                            Color color);
+    void DrawClippedSegment(int x1, int y1, int x2, int y2, Color color);
+    void FillFrom(int x, int y, Color color); // (x, y) inside the image
 
     RasterImage* image_ = nullptr;
     int width_ = 0;
@@ -87,10 +87,10 @@ class Canvas {
     std::shared_ptr<const FontHandle> font_;
     // The text-cell colour for every coverage value, kept while the colours stay the same:
     // the renderer draws thousands of labels in one pair of colours.
-    std::array<Colour, 256> cellColours_{};
-    Colour cellFront_ = 0;
-    Colour cellBack_ = 0;
-    bool cellColoursValid_ = false;
+    std::array<Color, 256> cellColors_{};
+    Color cellFront_ = 0;
+    Color cellBack_ = 0;
+    bool cellColorsValid_ = false;
 };
 
 } // namespace cellweave

@@ -18,7 +18,7 @@ constexpr std::size_t HugePage = 2u << 20;
 
 } // namespace
 
-RasterImage::RasterImage(Colour* pixels, std::size_t capacityBytes, bool mapped, int width,
+RasterImage::RasterImage(Color* pixels, std::size_t capacityBytes, bool mapped, int width,
                          int height, PixelFormat format)
     : pixels_(pixels), capacityBytes_(capacityBytes), mapped_(mapped), width_(width),
       height_(height), format_(format) {}
@@ -39,10 +39,10 @@ std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t 
     // Both below 2^31, so the pixel count fits; the byte count is checked against size_t.
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (pixels > std::numeric_limits<std::size_t>::max() / sizeof(Colour)) return nullptr;
-    const std::size_t bytes = static_cast<std::size_t>(pixels) * sizeof(Colour);
+    if (pixels > std::numeric_limits<std::size_t>::max() / sizeof(Color)) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(pixels) * sizeof(Color);
 
-    Colour* memory = nullptr;
+    Color* memory = nullptr;
     std::size_t capacity = bytes;
     bool mapped = false;
     if (bytes >= MappingThreshold) {
@@ -56,10 +56,10 @@ std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t width, std::int64_t 
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED) return nullptr;
         madvise(p, capacity, MADV_HUGEPAGE);
-        memory = static_cast<Colour*>(p);
+        memory = static_cast<Color*>(p);
         mapped = true;
     } else {
-        memory = static_cast<Colour*>(std::calloc(pixels, sizeof(Colour)));
+        memory = static_cast<Color*>(std::calloc(pixels, sizeof(Color)));
         if (memory == nullptr) return nullptr;
     }
     return std::unique_ptr<RasterImage>(new RasterImage(
@@ -74,7 +74,7 @@ void RasterImage::CropInPlace(int x, int y, int width, int height) {
     for (int r = 0; r < height; ++r) {
         std::memmove(pixels_ + static_cast<std::size_t>(r) * width,
                      pixels_ + static_cast<std::size_t>(y + r) * width_ + x,
-                     static_cast<std::size_t>(width) * sizeof(Colour));
+                     static_cast<std::size_t>(width) * sizeof(Color));
     }
     width_ = width;
     height_ = height;
@@ -98,7 +98,7 @@ std::unique_ptr<RasterImage> CopyImageRegion(const RasterImage& source, int x, i
     for (std::int64_t sy = inside.Y; sy < inside.Bottom(); ++sy) {
         std::memcpy(copy->Row(static_cast<int>(sy - y)) + (inside.X - x),
                     source.Row(static_cast<int>(sy)) + inside.X,
-                    static_cast<std::size_t>(inside.Width) * sizeof(Colour));
+                    static_cast<std::size_t>(inside.Width) * sizeof(Color));
     }
     return copy;
 }

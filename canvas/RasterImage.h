@@ -3,7 +3,7 @@
 
 #include "canvas/IntRect.h"
 #include "common/Assert.h"
-#include "common/Colour.h"
+#include "common/Color.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,15 +31,15 @@ class RasterImage {
     bool HasAlpha() const { return format_ == PixelFormat::Rgba8888; }
     IntRect Bounds() const { return {0, 0, width_, height_}; }
     std::size_t PixelCount() const { return static_cast<std::size_t>(width_) * height_; }
-    std::size_t ByteCount() const { return PixelCount() * sizeof(Colour); }
+    std::size_t ByteCount() const { return PixelCount() * sizeof(Color); }
 
-    Colour* Pixels() { return pixels_; }
-    const Colour* Pixels() const { return pixels_; }
-    Colour* Row(int y) {
+    Color* Pixels() { return pixels_; }
+    const Color* Pixels() const { return pixels_; }
+    Color* Row(int y) {
         CELLWEAVE_ASSERT(y >= 0 && y < height_);
         return pixels_ + static_cast<std::size_t>(y) * width_;
     }
-    const Colour* Row(int y) const {
+    const Color* Row(int y) const {
         CELLWEAVE_ASSERT(y >= 0 && y < height_);
         return pixels_ + static_cast<std::size_t>(y) * width_;
     }
@@ -51,10 +51,10 @@ class RasterImage {
 
   private:
     friend std::unique_ptr<RasterImage> CreateRasterImage(std::int64_t, std::int64_t, PixelFormat);
-    RasterImage(Colour* pixels, std::size_t capacityBytes, bool mapped, int width, int height,
+    RasterImage(Color* pixels, std::size_t capacityBytes, bool mapped, int width, int height,
                 PixelFormat format);
 
-    Colour* pixels_;
+    Color* pixels_;
     std::size_t capacityBytes_;
     bool mapped_;
     int width_;

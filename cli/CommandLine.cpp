@@ -93,8 +93,8 @@ Problem TakeFirstNumber(Parsing& p, const std::string& name, const char* value) 
 }
 
 template <ColorIndex Index>
-Problem TakeColour(Parsing& p, const std::string& name, const char* value) {
-    return Take(p.Options.Overrides.Colors[static_cast<int>(Index)], ParseColour(name, value));
+Problem TakeColor(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.Options.Overrides.Colors[static_cast<int>(Index)], ParseColor(name, value));
 }
 
 Problem TakeOrientation(Parsing& p, const std::string& name, const char* value) {
@@ -166,11 +166,11 @@ const OptionSpec Specs[] = {
     {"first-column", Value, 0, TakeFirstNumber<&S::FirstColumn>},
     {"gap", Value, 0, TakeNumber<&S::NumberingGap, 0, INT32_MAX>},
     {"font", Value, 0, TakeFont},
-    {"line-colour", Value, 0, TakeColour<ColorIndex::Line>},
-    {"background-colour", Value, 0, TakeColour<ColorIndex::Background>},
-    {"number-colour", Value, 0, TakeColour<ColorIndex::Number>},
-    {"marker-colour", Value, 0, TakeColour<ColorIndex::Marker>},
-    {"number-background-colour", Value, 0, TakeColour<ColorIndex::NumberBack>},
+    {"line-colour", Value, 0, TakeColor<ColorIndex::Line>},
+    {"background-colour", Value, 0, TakeColor<ColorIndex::Background>},
+    {"number-colour", Value, 0, TakeColor<ColorIndex::Number>},
+    {"marker-colour", Value, 0, TakeColor<ColorIndex::Marker>},
+    {"number-background-colour", Value, 0, TakeColor<ColorIndex::NumberBack>},
 };
 constexpr int FirstLongOnlyId = 256;
 

@@ -158,28 +158,28 @@ Result<std::string> ParseFirstNumberText(const std::string& name, const char* te
     return value;
 }
 
-Result<Colour> ParseColour(const std::string& name, const char* text) {
+Result<Color> ParseColor(const std::string& name, const char* text) {
     if (SameLetters(text, "transparent")) return Transparent;
     const std::size_t length = std::strlen(text);
     if (text[0] == '#' && (length == 7 || length == 9)) {
         const int red = HexByte(text, 1), green = HexByte(text, 3), blue = HexByte(text, 5);
         const int alpha = length == 9 ? HexByte(text, 7) : 255;
         if (red >= 0 && green >= 0 && blue >= 0 && alpha >= 0)
-            return MakeColour(static_cast<unsigned>(red), static_cast<unsigned>(green),
-                              static_cast<unsigned>(blue), static_cast<unsigned>(alpha));
+            return MakeColor(static_cast<unsigned>(red), static_cast<unsigned>(green),
+                             static_cast<unsigned>(blue), static_cast<unsigned>(alpha));
     }
-    return Refuse<Colour>(name, "#RRGGBB, #RRGGBBAA or transparent", text);
+    return Refuse<Color>(name, "#RRGGBB, #RRGGBBAA or transparent", text);
 }
 
-std::string ColourText(Colour colour) {
-    if (colour == Transparent) return "transparent";
+std::string ColorText(Color color) {
+    if (color == Transparent) return "transparent";
     char text[10];
-    if (AlphaOf(colour) == 255) {
-        std::snprintf(text, sizeof text, "#%02X%02X%02X", RedOf(colour), GreenOf(colour),
-                      BlueOf(colour));
+    if (AlphaOf(color) == 255) {
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", RedOf(color), GreenOf(color),
+                      BlueOf(color));
     } else {
-        std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", RedOf(colour), GreenOf(colour),
-                      BlueOf(colour), AlphaOf(colour));
+        std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", RedOf(color), GreenOf(color),
+                      BlueOf(color), AlphaOf(color));
     }
     return text;
 }

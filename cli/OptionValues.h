@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/Colour.h"
+#include "common/Color.h"
 #include "common/Result.h"
 #include "render/GridSettings.h"
 
@@ -45,8 +45,8 @@ std::string NumberingSchemeName(NumberingScheme scheme);
 Result<std::string> ParseFirstNumberText(const std::string& name, const char* text);
 
 // "#RRGGBB" (opaque), "#RRGGBBAA" or "transparent".
-Result<Colour> ParseColour(const std::string& name, const char* text);
-std::string ColourText(Colour colour);
+Result<Color> ParseColor(const std::string& name, const char* text);
+std::string ColorText(Color color);
 
 // "FACE SIZE [bold] [italic]", the size in points: "Arial Narrow 8 bold".
 Result<NumberFontSpec> ParseFontSpec(const std::string& name, const char* text);

@@ -83,11 +83,11 @@ std::string FormatSettingsInForce(const GridSettings& s) {
         {"first-column", s.FirstColumn},
         {"gap", DecimalText(s.NumberingGap)},
         {"font", FontSpecText(s.NumberFont)},
-        {"line-colour", ColourText(s.LineColor())},
-        {"background-colour", ColourText(s.BackgroundColor())},
-        {"number-colour", ColourText(s.NumberColor())},
-        {"marker-colour", ColourText(s.MarkerColor())},
-        {"number-background-colour", ColourText(s.NumberBackColor())},
+        {"line-colour", ColorText(s.LineColor())},
+        {"background-colour", ColorText(s.BackgroundColor())},
+        {"number-colour", ColorText(s.NumberColor())},
+        {"marker-colour", ColorText(s.MarkerColor())},
+        {"number-background-colour", ColorText(s.NumberBackColor())},
     };
     std::string text;
     for (const auto& [name, value] : lines) text += std::string(name) + " = " + value + "\n";

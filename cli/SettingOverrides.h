@@ -30,7 +30,7 @@ struct SettingOverrides {
     std::optional<std::string> FirstRow;
     std::optional<std::string> FirstColumn;
     std::optional<std::int32_t> NumberingGap;
-    std::array<std::optional<Colour>, ColorCount> Colors;
+    std::array<std::optional<Color>, ColorCount> Colors;
     std::optional<NumberFontSpec> NumberFont;
 
     bool operator==(const SettingOverrides&) const = default;

@@ -47,7 +47,7 @@ class PixelBytes {
     // The bytes of `count` (at most SlicePixels) pixels of row y from x on, valid until the next
     // call.
     const std::uint8_t* Get(int y, int x, int count) {
-        const Colour* pixels = image_.Row(y) + x;
+        const Color* pixels = image_.Row(y) + x;
         if (straight_) return reinterpret_cast<const std::uint8_t*>(pixels);
         PackRow(pixels, count, opaque_, ChannelOrder::RedFirst, buffer_.data());
         return buffer_.data();

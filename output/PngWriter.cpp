@@ -87,7 +87,7 @@ bool WriteRowsWithLibpng(png_structp png, PngJob& job) {
     const RasterImage& image = *job.image;
     const bool opaque = image.Format() == PixelFormat::Rgbx8888;
     for (int y = 0; y < image.Height(); ++y) {
-        const Colour* pixels = image.Row(y);
+        const Color* pixels = image.Row(y);
         if (job.rowBuffer != nullptr) {
             PackRow(pixels, image.Width(), opaque, ChannelOrder::RedFirst, job.rowBuffer);
             png_write_row(png, job.rowBuffer);

@@ -3,10 +3,10 @@
 
 namespace cellweave {
 
-void PackRow(const Colour* pixels, int width, bool opaque, ChannelOrder order, std::uint8_t* out) {
+void PackRow(const Color* pixels, int width, bool opaque, ChannelOrder order, std::uint8_t* out) {
     const bool redFirst = order == ChannelOrder::RedFirst;
     for (int x = 0; x < width; ++x, out += 4) {
-        const Colour c = pixels[x];
+        const Color c = pixels[x];
         const auto red = static_cast<std::uint8_t>(RedOf(c));
         const auto blue = static_cast<std::uint8_t>(BlueOf(c));
         out[0] = redFirst ? red : blue;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "canvas/RasterImage.h"
-#include "common/Colour.h"
+#include "common/Color.h"
 
 #include <cstdint>
 
@@ -13,6 +13,6 @@ enum class ChannelOrder { RedFirst, BlueFirst };
 
 // Writes width pixels as four bytes each in the given order; an opaque image (24-bit) is written
 // with alpha 255, whatever its alpha byte holds.
-void PackRow(const Colour* pixels, int width, bool opaque, ChannelOrder order, std::uint8_t* out);
+void PackRow(const Color* pixels, int width, bool opaque, ChannelOrder order, std::uint8_t* out);
 
 } // namespace cellweave

@@ -15,7 +15,7 @@ bool Inside(const Canvas& canvas, int x, int y) {
 
 void TintPixel(Canvas& canvas, int x, int y, float weight, float red, float green, float blue) {
     if (!Inside(canvas, x, y)) return;
-    const Colour old = canvas.ReadPixel(x, y);
+    const Color old = canvas.ReadPixel(x, y);
     const float rest = 1.0f - weight;
     // The products are formed in double from the single-precision weights, as the rounding
     // of each channel depends on it.
@@ -25,7 +25,7 @@ void TintPixel(Canvas& canvas, int x, int y, float weight, float red, float gree
     };
     canvas.PlotPixel(
         x, y,
-        MakeColour(mix(red, RedOf(old)), mix(green, GreenOf(old)), mix(blue, BlueOf(old)), 64));
+        MakeColor(mix(red, RedOf(old)), mix(green, GreenOf(old)), mix(blue, BlueOf(old)), 64));
 }
 
 } // namespace
@@ -47,13 +47,13 @@ void PlotAAPixel(Canvas& canvas, float x, float y, float red, float green, float
     TintPixel(canvas, x0 + 1, y0 + 1, fx * fy, red, green, blue);
 }
 
-void DrawAALine(Canvas& canvas, int x1, int y1, int x2, int y2, Colour colour) {
+void DrawAALine(Canvas& canvas, int x1, int y1, int x2, int y2, Color color) {
     if (!Inside(canvas, x1, y1) || !Inside(canvas, x2, y2)) return;
-    canvas.PlotPixel(x1, y1, colour);
-    canvas.PlotPixel(x2, y2, colour);
-    const float r = static_cast<float>(RedOf(colour));
-    const float g = static_cast<float>(GreenOf(colour));
-    const float b = static_cast<float>(BlueOf(colour));
+    canvas.PlotPixel(x1, y1, color);
+    canvas.PlotPixel(x2, y2, color);
+    const float r = static_cast<float>(RedOf(color));
+    const float g = static_cast<float>(GreenOf(color));
+    const float b = static_cast<float>(BlueOf(color));
     float dx = static_cast<float>(x2 - x1);
     const float dy = static_cast<float>(y2 - y1);
     if (dx == 0.0f) dx = 0.0000001f; // only for choosing the axis

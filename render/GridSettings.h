@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/Colour.h"
+#include "common/Color.h"
 #include "common/FontStyle.h"
 
 #include <array>
@@ -55,22 +55,22 @@ struct GridSettings {
     std::string FirstRow = "1";
     std::string FirstColumn = "1";
     std::int32_t NumberingGap = 0;
-    std::array<Colour, ColorCount> Colors = {
-        MakeColour(0, 0, 0),    // LineColor
-        Transparent,            // BackgroundColor
-        MakeColour(64, 64, 64), // NumberColor
-        MakeColour(32, 32, 32), // MarkerColor
-        Transparent,            // NumberBackColor
+    std::array<Color, ColorCount> Colors = {
+        MakeColor(0, 0, 0),    // LineColor
+        Transparent,           // BackgroundColor
+        MakeColor(64, 64, 64), // NumberColor
+        MakeColor(32, 32, 32), // MarkerColor
+        Transparent,           // NumberBackColor
     };
     NumberFontSpec NumberFont;
 
-    Colour& Color(ColorIndex index) { return Colors[static_cast<int>(index)]; }
-    Colour Color(ColorIndex index) const { return Colors[static_cast<int>(index)]; }
-    Colour LineColor() const { return Color(ColorIndex::Line); }
-    Colour BackgroundColor() const { return Color(ColorIndex::Background); }
-    Colour NumberColor() const { return Color(ColorIndex::Number); }
-    Colour MarkerColor() const { return Color(ColorIndex::Marker); }
-    Colour NumberBackColor() const { return Color(ColorIndex::NumberBack); }
+    Color& ColorAt(ColorIndex index) { return Colors[static_cast<int>(index)]; }
+    Color ColorAt(ColorIndex index) const { return Colors[static_cast<int>(index)]; }
+    Color LineColor() const { return ColorAt(ColorIndex::Line); }
+    Color BackgroundColor() const { return ColorAt(ColorIndex::Background); }
+    Color NumberColor() const { return ColorAt(ColorIndex::Number); }
+    Color MarkerColor() const { return ColorAt(ColorIndex::Marker); }
+    Color NumberBackColor() const { return ColorAt(ColorIndex::NumberBack); }
 
     bool operator==(const GridSettings&) const = default;
 };

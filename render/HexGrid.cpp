@@ -96,32 +96,32 @@ class GridPainter {
 
     void DrawOutline(std::int64_t X, std::int64_t Y) {
         const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg;
-        const Colour colour = settings_.LineColor();
+        const Color color = settings_.LineColor();
         for (std::int64_t pass = 0; pass < t_; ++pass) {
             const std::int64_t t = PassOffset(pass);
             if (std::abs(t) > passReach_) break;
             if (vertical_) {
-                Line(X, Y + t, X + a - 1, Y + t, colour);                         // top
-                Line(X + a + t, Y, X + a + s - 1 + t, Y + c - 1, colour);         // upper right
-                Line(X + a + s + t, Y + c, X + a + 1 + t, Y + 2 * c - 1, colour); // lower right
+                Line(X, Y + t, X + a - 1, Y + t, color);                         // top
+                Line(X + a + t, Y, X + a + s - 1 + t, Y + c - 1, color);         // upper right
+                Line(X + a + s + t, Y + c, X + a + 1 + t, Y + 2 * c - 1, color); // lower right
             } else {
-                Line(X, Y + s + t, X + c - 1, Y + 1 + t, colour);                 // upper left
-                Line(X + c, Y + t, X + 2 * c - 1, Y + s - 1 + t, colour);         // upper right
-                Line(X + 2 * c + t, Y + s, X + 2 * c + t, Y + s + a - 1, colour); // right
+                Line(X, Y + s + t, X + c - 1, Y + 1 + t, color);                 // upper left
+                Line(X + c, Y + t, X + 2 * c - 1, Y + s - 1 + t, color);         // upper right
+                Line(X + 2 * c + t, Y + s, X + 2 * c + t, Y + s + a - 1, color); // right
             }
         }
     }
 
     void DrawSmoothing(std::int64_t X, std::int64_t Y) {
         const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg;
-        const Colour colour = settings_.LineColor();
+        const Color color = settings_.LineColor();
         auto pair = [&](std::int64_t u) {
             if (vertical_) {
-                AALine(X + a + u, Y, X + a + s + u, Y + c, colour);
-                AALine(X + a + s + u, Y + c, X + a + u, Y + 2 * c, colour);
+                AALine(X + a + u, Y, X + a + s + u, Y + c, color);
+                AALine(X + a + s + u, Y + c, X + a + u, Y + 2 * c, color);
             } else {
-                AALine(X, Y + s + u, X + c, Y + u, colour);
-                AALine(X + c, Y + u, X + 2 * c, Y + s + u, colour);
+                AALine(X, Y + s + u, X + c, Y + u, color);
+                AALine(X + c, Y + u, X + 2 * c, Y + s + u, color);
             }
         };
         if (t_ == 1) {
@@ -152,13 +152,13 @@ class GridPainter {
     // without moving a pixel. An image wider or taller than that limit would lose the lines
     // beyond it to the clamp, so there the segment is cut to the image instead, and a line that
     // touches the image is drawn as it is.
-    void Line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour) {
+    void Line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Color color) {
         if (x1 == x2 || y1 == y2) {
-            Fill(IntRect::Spanning(x1, y1, x2, y2), colour);
+            Fill(IntRect::Spanning(x1, y1, x2, y2), color);
             return;
         }
         if (beyondClamp_) {
-            canvas_.DrawSegment(x1, y1, x2, y2, colour);
+            canvas_.DrawSegment(x1, y1, x2, y2, color);
             return;
         }
         x1 = std::clamp<std::int64_t>(x1, -LineClamp, LineClamp);
@@ -169,27 +169,26 @@ class GridPainter {
             return static_cast<int>(to >= from ? to - from + 1 : to - from - 1);
         };
         canvas_.DrawLine(static_cast<int>(x1), static_cast<int>(y1), extent(x1, x2), extent(y1, y2),
-                         colour);
+                         color);
     }
 
     // FillBox with a size that may be negative (turned round) or zero (nothing).
-    void Box(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
-             Colour colour) {
-        Fill(IntRect::FromSignedSize(x, y, width, height), colour);
+    void Box(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, Color color) {
+        Fill(IntRect::FromSignedSize(x, y, width, height), color);
     }
 
     // Cut to the image here, where the box is still 64-bit, so what reaches the canvas fits an int.
-    void Fill(const IntRect& rect, Colour colour) {
+    void Fill(const IntRect& rect, Color color) {
         const IntRect box = rect.Intersected(bounds_);
         if (box.IsEmpty()) return;
         canvas_.FillBox(static_cast<int>(box.X), static_cast<int>(box.Y),
-                        static_cast<int>(box.Width), static_cast<int>(box.Height), colour);
+                        static_cast<int>(box.Width), static_cast<int>(box.Height), color);
     }
 
-    void AALine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour) {
+    void AALine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Color color) {
         if (!bounds_.Contains(x1, y1) || !bounds_.Contains(x2, y2)) return;
         DrawAALine(canvas_, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
-                   static_cast<int>(y2), colour);
+                   static_cast<int>(y2), color);
     }
 
     Canvas& canvas_;

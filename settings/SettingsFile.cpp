@@ -149,11 +149,11 @@ std::string FormatSettingsFile(const SettingsFile& file) {
         TextLine(stored.FirstRow),
         TextLine(stored.FirstColumn),
         NumberLine(stored.NumberingGap),
-        NumberLine(ColourToSigned(stored.Colors[0])),
-        NumberLine(ColourToSigned(stored.Colors[1])),
-        NumberLine(ColourToSigned(stored.Colors[2])),
-        NumberLine(ColourToSigned(stored.Colors[3])),
-        NumberLine(ColourToSigned(stored.Colors[4])),
+        NumberLine(ColorToSigned(stored.Colors[0])),
+        NumberLine(ColorToSigned(stored.Colors[1])),
+        NumberLine(ColorToSigned(stored.Colors[2])),
+        NumberLine(ColorToSigned(stored.Colors[3])),
+        NumberLine(ColorToSigned(stored.Colors[4])),
         TextLine(stored.NumberFont.Face),
         NumberLine(stored.NumberFont.Size),
         NumberLine(stored.NumberFont.Style),
@@ -205,7 +205,7 @@ SettingsFile ParseSettingsFile(std::string_view bytes) {
     stored.FirstColumn = text(29);
     stored.NumberingGap = number(30);
     for (int index = 0; index < ColorCount; ++index) {
-        stored.Colors[index] = ColourFromSigned(number(31 + index));
+        stored.Colors[index] = ColorFromSigned(number(31 + index));
     }
     stored.NumberFont.Face = text(36);
     stored.NumberFont.Size = number(37);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/Colour.h"
+#include "common/Color.h"
 #include "common/Result.h"
 #include "render/GridSettings.h"
 
@@ -27,7 +27,7 @@ struct StoredSettings {
     std::string FirstRow;                         // line 28
     std::string FirstColumn;                      // line 29
     std::int32_t NumberingGap = 0;                // line 30
-    std::array<Colour, ColorCount> Colors{};      // lines 31 to 35, in ColorIndex order
+    std::array<Color, ColorCount> Colors{};       // lines 31 to 35, in ColorIndex order
     NumberFontSpec NumberFont{.Face = "", .Size = 0, .Style = 0}; // lines 36 to 38
 
     bool operator==(const StoredSettings&) const = default;

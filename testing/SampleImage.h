@@ -2,7 +2,7 @@
 #pragma once
 
 #include "canvas/RasterImage.h"
-#include "common/Colour.h"
+#include "common/Color.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@ namespace cellweave::test {
 // 4 x 3, every pixel different and most with red, green and blue all different, so a swapped
 // channel, a mirrored row order or a dropped alpha shows. Alpha runs from opaque to fully
 // transparent with colour left in, which must be written as it is, not premultiplied.
-inline const Colour SamplePixels[3][4] = {
-    {MakeColour(255, 0, 0, 255), MakeColour(0, 255, 0, 200), MakeColour(0, 0, 255, 128),
-     MakeColour(17, 34, 51, 0)},
-    {MakeColour(1, 2, 3, 4), MakeColour(250, 128, 7, 255), MakeColour(90, 80, 70, 60),
-     MakeColour(200, 100, 50, 1)},
-    {MakeColour(12, 34, 56, 78), MakeColour(0, 0, 0, 255), MakeColour(255, 254, 253, 252),
-     MakeColour(99, 1, 200, 0)},
+inline const Color SamplePixels[3][4] = {
+    {MakeColor(255, 0, 0, 255), MakeColor(0, 255, 0, 200), MakeColor(0, 0, 255, 128),
+     MakeColor(17, 34, 51, 0)},
+    {MakeColor(1, 2, 3, 4), MakeColor(250, 128, 7, 255), MakeColor(90, 80, 70, 60),
+     MakeColor(200, 100, 50, 1)},
+    {MakeColor(12, 34, 56, 78), MakeColor(0, 0, 0, 255), MakeColor(255, 254, 253, 252),
+     MakeColor(99, 1, 200, 0)},
 };
 
 inline std::unique_ptr<RasterImage> MakeSampleImage(PixelFormat format = PixelFormat::Rgba8888) {

@@ -35,7 +35,7 @@ using Group = OptionGroup;
 using S = ControlStates;
 using W = AppWindows;
 
-constexpr const char* ColourTip = "  click to open color selector  ";
+constexpr const char* ColorTip = "  click to open color selector  ";
 constexpr int Line = static_cast<int>(ColorIndex::Line);
 constexpr int Background = static_cast<int>(ColorIndex::Background);
 constexpr int Number = static_cast<int>(ColorIndex::Number);
@@ -157,17 +157,17 @@ const auto Rows = std::to_array<ControlRow>({
      .Text = "Select Colors"},
     // Left to right the colours go Lines, BG, Markers, Numbers, Num. BG: not ColorIndex order.
     {.Id = Id::LineColorButton, .Kind = Kind::Button, .Box = {45, 565, 80, 30},
-     .Text = "Lines", .ToolTip = ColourTip, .Keep = KeepAt<&W::ColorButtons, Line>},
+     .Text = "Lines", .ToolTip = ColorTip, .Keep = KeepAt<&W::ColorButtons, Line>},
     {.Id = Id::BackgroundColorButton, .Kind = Kind::Button, .Box = {165, 565, 80, 30},
-     .Text = "BG", .ToolTip = ColourTip, .Keep = KeepAt<&W::ColorButtons, Background>},
+     .Text = "BG", .ToolTip = ColorTip, .Keep = KeepAt<&W::ColorButtons, Background>},
     {.Id = Id::MarkerColorButton, .Kind = Kind::Button, .Box = {285, 565, 80, 30},
-     .Text = "Markers", .ToolTip = ColourTip, .EnabledBy = Id::CenterMarkersCheck,
+     .Text = "Markers", .ToolTip = ColorTip, .EnabledBy = Id::CenterMarkersCheck,
      .Keep = KeepAt<&W::ColorButtons, Marker>},
     {.Id = Id::NumberColorButton, .Kind = Kind::Button, .Box = {405, 565, 80, 30},
-     .Text = "Numbers", .ToolTip = ColourTip, .EnabledBy = Id::NumberingCheck,
+     .Text = "Numbers", .ToolTip = ColorTip, .EnabledBy = Id::NumberingCheck,
      .Keep = KeepAt<&W::ColorButtons, Number>},
     {.Id = Id::NumberBackColorButton, .Kind = Kind::Button, .Box = {525, 565, 80, 30},
-     .Text = "Num. BG", .ToolTip = ColourTip, .EnabledBy = Id::NumberingCheck,
+     .Text = "Num. BG", .ToolTip = ColorTip, .EnabledBy = Id::NumberingCheck,
      .Keep = KeepAt<&W::ColorButtons, NumberBack>},
     // A view takes its swatch's size plus its border once the swatch is shown.
     {.Id = Id::LineSwatchView, .Kind = Kind::SwatchView, .Box = {125, 565, 30, 30},

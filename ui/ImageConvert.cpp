@@ -26,7 +26,7 @@ QImage ToQImage(const RasterImage& image) {
 QImage ToOpaqueQImage(const RasterImage& image) {
     QImage out(image.Width(), image.Height(), QImage::Format_RGB32);
     for (int y = 0; y < image.Height(); ++y) {
-        const Colour* row = image.Row(y);
+        const Color* row = image.Row(y);
         auto* dest = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < image.Width(); ++x) {
             dest[x] = qRgb(static_cast<int>(RedOf(row[x])), static_cast<int>(GreenOf(row[x])),
@@ -46,7 +46,7 @@ QImage ToPaperQImage(const RasterImage& image, int columns, int rows) {
         return static_cast<int>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
     };
     for (int y = 0; y < rows; ++y) {
-        const Colour* row = image.Row(y);
+        const Color* row = image.Row(y);
         auto* dest = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < columns; ++x) {
             const unsigned alpha = straightAlpha ? AlphaOf(row[x]) : 255;
@@ -57,9 +57,9 @@ QImage ToPaperQImage(const RasterImage& image, int columns, int rows) {
     return out;
 }
 
-QColor ToQColor(Colour colour) {
-    return QColor(static_cast<int>(RedOf(colour)), static_cast<int>(GreenOf(colour)),
-                  static_cast<int>(BlueOf(colour)));
+QColor ToQColor(Color color) {
+    return QColor(static_cast<int>(RedOf(color)), static_cast<int>(GreenOf(color)),
+                  static_cast<int>(BlueOf(color)));
 }
 
 } // namespace cellweave

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/Colour.h"
+#include "common/Color.h"
 
 #include <QColor>
 #include <QImage>
@@ -24,6 +24,6 @@ QImage ToOpaqueQImage(const RasterImage& image);
 QImage ToPaperQImage(const RasterImage& image, int columns, int rows);
 
 // Red, green and blue only; Qt's colours here are always opaque.
-QColor ToQColor(Colour colour);
+QColor ToQColor(Color color);
 
 } // namespace cellweave

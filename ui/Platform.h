@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/Colour.h"
+#include "common/Color.h"
 
 #include <memory>
 #include <optional>
@@ -21,7 +21,7 @@ enum class MessageAnswer { Ok, Yes, No, Cancel };
 struct FontRequest {
     std::string Face;
     int SizePoints = 0;
-    Colour Color = 0;
+    Color TextColor = 0;
     int Weight = 400; // 700 is bold
     bool Italic = false;
     bool Underline = false;
@@ -30,8 +30,8 @@ struct FontRequest {
 
 struct FontChoice {
     std::string Face;
-    int SizeTenths = 0; // tenths of a point
-    Colour Color = 0;   // red, green and blue; alpha is the caller's business
+    int SizeTenths = 0;  // tenths of a point
+    Color TextColor = 0; // red, green and blue; alpha is the caller's business
     int Weight = 400;
     bool Italic = false;
     bool Underline = false;
@@ -79,7 +79,7 @@ class Platform {
     virtual std::optional<std::string> AskText(const std::string& title, const std::string& prompt,
                                                const std::string& initial) = 0;
     // Red, green and blue of the choice (alpha 255), or nothing when cancelled.
-    virtual std::optional<Colour> ChooseColour(Colour initial) = 0;
+    virtual std::optional<Color> ChooseColor(Color initial) = 0;
     virtual std::optional<FontChoice> ChooseFont(const FontRequest& request) = 0;
     virtual std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) = 0;
     // The job on the printer the user confirmed in the print dialog, or nothing when cancelled.

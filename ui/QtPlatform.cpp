@@ -38,14 +38,14 @@ QString ToQ(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QColor ToQColor(Colour c) {
+QColor ToQColor(Color c) {
     return QColor(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)),
                   static_cast<int>(BlueOf(c)));
 }
 
-Colour FromQColor(const QColor& c) {
-    return MakeColour(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()),
-                      static_cast<unsigned>(c.blue()));
+Color FromQColor(const QColor& c) {
+    return MakeColor(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()),
+                     static_cast<unsigned>(c.blue()));
 }
 
 // Qt's font dialog as a part of another dialog. On its own it accepts or rejects itself on Enter
@@ -85,30 +85,30 @@ class EmbeddedFontDialog : public QFontDialog {
 
 // Qt's font dialog has no colour, which the program's font choice includes: the dialog is
 // embedded as a plain widget beside a colour button.
-class FontAndColourDialog : public QDialog {
+class FontAndColorDialog : public QDialog {
   public:
-    FontAndColourDialog(QWidget* parent, const QFont& font, Colour colour)
-        : QDialog(parent), colour_(colour) {
+    FontAndColorDialog(QWidget* parent, const QFont& font, Color color)
+        : QDialog(parent), color_(color) {
         setWindowTitle(QStringLiteral("Font"));
         fonts_ = new EmbeddedFontDialog(this);
         fonts_->setCurrentFont(font);
 
-        auto* colourRow = new QHBoxLayout;
-        auto* colourButton = new QPushButton(QStringLiteral("Colour..."), this);
-        colourButton->setObjectName(QStringLiteral("colourButton"));
+        auto* colorRow = new QHBoxLayout;
+        auto* colorButton = new QPushButton(QStringLiteral("Colour..."), this);
+        colorButton->setObjectName(QStringLiteral("colourButton"));
         sample_ = new QLabel(this);
         sample_->setFixedSize(40, 20);
         sample_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         sample_->setAutoFillBackground(true);
-        ShowColour();
-        colourRow->addWidget(colourButton);
-        colourRow->addWidget(sample_);
-        colourRow->addStretch(1);
-        connect(colourButton, &QPushButton::clicked, this, [this] {
-            const QColor chosen = QColorDialog::getColor(ToQColor(colour_), this);
+        ShowColor();
+        colorRow->addWidget(colorButton);
+        colorRow->addWidget(sample_);
+        colorRow->addStretch(1);
+        connect(colorButton, &QPushButton::clicked, this, [this] {
+            const QColor chosen = QColorDialog::getColor(ToQColor(color_), this);
             if (chosen.isValid()) {
-                colour_ = FromQColor(chosen);
-                ShowColour();
+                color_ = FromQColor(chosen);
+                ShowColor();
             }
         });
 
@@ -118,24 +118,24 @@ class FontAndColourDialog : public QDialog {
 
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(fonts_);
-        layout->addLayout(colourRow);
+        layout->addLayout(colorRow);
         layout->addWidget(buttons);
     }
 
     QFont SelectedFont() const { return fonts_->currentFont(); }
     int SelectedSizeTenths() const { return fonts_->SizeTenths(); }
-    Colour SelectedColour() const { return colour_; }
+    Color SelectedColor() const { return color_; }
 
   private:
-    void ShowColour() {
+    void ShowColor() {
         QPalette palette = sample_->palette();
-        palette.setColor(QPalette::Window, ToQColor(colour_));
+        palette.setColor(QPalette::Window, ToQColor(color_));
         sample_->setPalette(palette);
     }
 
     EmbeddedFontDialog* fonts_;
     QLabel* sample_;
-    Colour colour_;
+    Color color_;
 };
 
 class QtPrintJob : public PrintJob {
@@ -219,7 +219,7 @@ std::optional<std::string> QtPlatform::AskText(const std::string& title, const s
     return text.toStdString();
 }
 
-std::optional<Colour> QtPlatform::ChooseColour(Colour initial) {
+std::optional<Color> QtPlatform::ChooseColor(Color initial) {
     const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent_);
     if (!chosen.isValid()) return std::nullopt;
     return FromQColor(chosen);
@@ -236,7 +236,7 @@ std::optional<FontChoice> QtPlatform::ChooseFont(const FontRequest& request) {
     QFont font(family, request.SizePoints, request.Weight, request.Italic);
     font.setUnderline(request.Underline);
     font.setStrikeOut(request.StrikeOut);
-    FontAndColourDialog dialog(parent_, font, request.Color);
+    FontAndColorDialog dialog(parent_, font, request.TextColor);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QFont chosen = dialog.SelectedFont();
     FontChoice choice;
@@ -244,7 +244,7 @@ std::optional<FontChoice> QtPlatform::ChooseFont(const FontRequest& request) {
                       ? request.Face
                       : chosen.family().toStdString();
     choice.SizeTenths = dialog.SelectedSizeTenths();
-    choice.Color = dialog.SelectedColour();
+    choice.TextColor = dialog.SelectedColor();
     choice.Weight = chosen.weight();
     choice.Italic = chosen.italic();
     choice.Underline = chosen.underline();

@@ -18,7 +18,7 @@ class QtPlatform : public Platform {
                               MessageButtons buttons) override;
     std::optional<std::string> AskText(const std::string& title, const std::string& prompt,
                                        const std::string& initial) override;
-    std::optional<Colour> ChooseColour(Colour initial) override;
+    std::optional<Color> ChooseColor(Color initial) override;
     std::optional<FontChoice> ChooseFont(const FontRequest& request) override;
     std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
     std::unique_ptr<PrintJob> ChoosePrinter() override;

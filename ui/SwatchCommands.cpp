@@ -56,7 +56,7 @@ bool SwatchCommands::CreateSwatches(const ImageFactory& factory,
     return true;
 }
 
-bool SwatchCommands::PaintSwatch(ColorIndex index, Colour colour, bool transparentMark,
+bool SwatchCommands::PaintSwatch(ColorIndex index, Color color, bool transparentMark,
                                  const char* procedure) {
     Canvas canvas;
     if (!canvas.BeginDrawing(swatches_[static_cast<int>(index)].get())) {
@@ -64,7 +64,7 @@ bool SwatchCommands::PaintSwatch(ColorIndex index, Colour colour, bool transpare
         return false;
     }
     canvas.SetDrawMode(DrawMode::Replace);
-    canvas.FillBox(0, 0, SwatchSize, SwatchSize, colour);
+    canvas.FillBox(0, 0, SwatchSize, SwatchSize, color);
     if (transparentMark) canvas.DrawTextAt(4, 4, "TR", SwatchRed, SwatchGrey);
     canvas.EndDrawing();
     ShowSwatch(index);
@@ -76,21 +76,21 @@ void SwatchCommands::ShowSwatch(ColorIndex index) {
     SetViewImage(context_.Windows->SwatchViews[i], ToQImage(*swatches_[i]));
 }
 
-void SwatchCommands::SetFontSampleColour(QPalette::ColorRole role, Colour colour) {
+void SwatchCommands::SetFontSampleColor(QPalette::ColorRole role, Color color) {
     TextField* sample = context_.Windows->FontSample;
     QPalette palette = sample->palette();
     // The background stays while Hex Numbering is cleared; the text greys as any disabled
     // control's does.
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         if (group == QPalette::Disabled && role != QPalette::Base) continue;
-        palette.setColor(group, role, ToQColor(colour));
+        palette.setColor(group, role, ToQColor(color));
     }
     sample->setPalette(palette);
 }
 
-void SwatchCommands::SetFontSampleColours(Colour back, Colour text) {
-    SetFontSampleColour(QPalette::Base, back);
-    SetFontSampleColour(QPalette::Text, text);
+void SwatchCommands::SetFontSampleColors(Color back, Color text) {
+    SetFontSampleColor(QPalette::Base, back);
+    SetFontSampleColor(QPalette::Text, text);
 }
 
 void SwatchCommands::GiveFontSampleNumberFont(const NumberFontSpec& f) {
@@ -117,12 +117,12 @@ void SwatchCommands::DrawBoxes(const GridSettings& s) {
     CELLWEAVE_MARK_LINE();
     if (!PaintSwatch(ColorIndex::Line, s.LineColor(), false, "DrawBoxes")) return;
     const bool bgClear = s.BackgroundColor() == Transparent;
-    const Colour bgFace = bgClear ? SwatchGrey : s.BackgroundColor();
+    const Color bgFace = bgClear ? SwatchGrey : s.BackgroundColor();
     if (!PaintSwatch(ColorIndex::Background, bgFace, bgClear, "DrawBoxes")) return;
-    SetFontSampleColour(QPalette::Base, bgFace);
+    SetFontSampleColor(QPalette::Base, bgFace);
     context_.Windows->FontSample->SetText(QStringLiteral("1234"));
     if (!PaintSwatch(ColorIndex::Number, s.NumberColor(), false, "DrawBoxes")) return;
-    SetFontSampleColour(QPalette::Text, s.NumberColor());
+    SetFontSampleColor(QPalette::Text, s.NumberColor());
     if (!PaintSwatch(ColorIndex::Marker, s.MarkerColor(), false, "DrawBoxes")) return;
     const bool numberBackClear = s.NumberBackColor() == Transparent;
     PaintSwatch(ColorIndex::NumberBack, numberBackClear ? SwatchGrey : s.NumberBackColor(),
@@ -133,13 +133,13 @@ void SwatchCommands::GetColor(GridSettings& settings, ColorIndex index) {
     CELLWEAVE_MARK_LINE();
     // Transparent has the channels of black, which the chooser opens with.
     const auto chosen =
-        context_.Dialogs.ChooseColour(settings.Color(index) | MakeColour(0, 0, 0, 255));
+        context_.Dialogs.ChooseColor(settings.ColorAt(index) | MakeColor(0, 0, 0, 255));
     if (!chosen) return;
-    const Colour colour = MakeColour(RedOf(*chosen), GreenOf(*chosen), BlueOf(*chosen), 255);
-    settings.Color(index) = colour;
-    if (!PaintSwatch(index, colour, false, "GetColor")) return;
-    if (index == ColorIndex::Background) SetFontSampleColour(QPalette::Base, colour);
-    if (index == ColorIndex::Number) SetFontSampleColour(QPalette::Text, colour);
+    const Color color = MakeColor(RedOf(*chosen), GreenOf(*chosen), BlueOf(*chosen), 255);
+    settings.ColorAt(index) = color;
+    if (!PaintSwatch(index, color, false, "GetColor")) return;
+    if (index == ColorIndex::Background) SetFontSampleColor(QPalette::Base, color);
+    if (index == ColorIndex::Number) SetFontSampleColor(QPalette::Text, color);
 }
 
 void SwatchCommands::GetFont(GridSettings& settings) {
@@ -147,7 +147,7 @@ void SwatchCommands::GetFont(GridSettings& settings) {
     FontRequest request;
     request.Face = "Arial Narrow";
     request.SizePoints = 8;
-    request.Color = settings.NumberColor();
+    request.TextColor = settings.NumberColor();
     request.Weight = rememberedStyle_.Weight;
     request.Italic = rememberedStyle_.Italic;
     request.Underline = rememberedStyle_.Underline;
@@ -158,8 +158,8 @@ void SwatchCommands::GetFont(GridSettings& settings) {
     rememberedStyle_ = {choice->Weight, choice->Italic, choice->Underline, choice->StrikeOut};
     settings.NumberFont.Face = choice->Face;
     settings.NumberFont.Size = choice->SizeTenths / 10;
-    settings.Color(ColorIndex::Number) =
-        MakeColour(RedOf(choice->Color), GreenOf(choice->Color), BlueOf(choice->Color), 255);
+    settings.ColorAt(ColorIndex::Number) = MakeColor(
+        RedOf(choice->TextColor), GreenOf(choice->TextColor), BlueOf(choice->TextColor), 255);
     settings.NumberFont.Style = (choice->Weight == 700 ? Bold : 0) | (choice->Italic ? Italic : 0) |
                                 (choice->Underline ? Underline : 0) |
                                 (choice->StrikeOut ? StrikeOut : 0);
@@ -171,8 +171,8 @@ void SwatchCommands::GetFont(GridSettings& settings) {
                                      MessageButtons::Ok);
         return;
     }
-    const Colour bg = settings.BackgroundColor();
-    SetFontSampleColours(bg == Transparent ? SwatchGrey : bg, settings.NumberColor());
+    const Color bg = settings.BackgroundColor();
+    SetFontSampleColors(bg == Transparent ? SwatchGrey : bg, settings.NumberColor());
     GiveFontSampleNumberFont(settings.NumberFont);
 
     Canvas canvas;

@@ -17,8 +17,8 @@
 
 namespace cellweave {
 
-inline constexpr Colour SwatchGrey = MakeColour(212, 208, 200);
-inline constexpr Colour SwatchRed = MakeColour(255, 0, 0);
+inline constexpr Color SwatchGrey = MakeColor(212, 208, 200);
+inline constexpr Color SwatchRed = MakeColor(255, 0, 0);
 inline constexpr int SwatchSize = 25;
 
 // The attributes the font chooser opens with, taken from the last confirmed choice.
@@ -57,10 +57,10 @@ class SwatchCommands {
     const RememberedFontStyle& RememberedStyle() const { return rememberedStyle_; }
 
   private:
-    bool PaintSwatch(ColorIndex index, Colour colour, bool transparentMark, const char* procedure);
+    bool PaintSwatch(ColorIndex index, Color color, bool transparentMark, const char* procedure);
     void ShowSwatch(ColorIndex index);
-    void SetFontSampleColours(Colour back, Colour text);
-    void SetFontSampleColour(QPalette::ColorRole role, Colour colour);
+    void SetFontSampleColors(Color back, Color text);
+    void SetFontSampleColor(QPalette::ColorRole role, Color color);
 
     CommandContext& context_;
     std::array<std::unique_ptr<RasterImage>, ColorCount> swatches_;

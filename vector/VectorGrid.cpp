@@ -36,9 +36,9 @@ constexpr std::int64_t Sign(std::int64_t v) {
     return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
-void SetColour(cairo_t* cr, Colour colour) {
-    cairo_set_source_rgba(cr, RedOf(colour) / 255.0, GreenOf(colour) / 255.0,
-                          BlueOf(colour) / 255.0, AlphaOf(colour) / 255.0);
+void SetColor(cairo_t* cr, Color color) {
+    cairo_set_source_rgba(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0,
+                          AlphaOf(color) / 255.0);
 }
 
 void AddBox(cairo_t* cr, const PixelBox& box) {
@@ -77,7 +77,7 @@ class VectorPainter {
         cairo_translate(cr_, -static_cast<double>(g_.Margin), -static_cast<double>(g_.Margin));
         if (AlphaOf(settings_.BackgroundColor()) != 0) {
             AddBox(cr_, {g_.Margin, g_.Margin, g_.GridWidth, g_.GridHeight});
-            SetColour(cr_, settings_.BackgroundColor());
+            SetColor(cr_, settings_.BackgroundColor());
             cairo_fill(cr_);
         }
         DrawSides();
@@ -110,7 +110,7 @@ class VectorPainter {
         });
         cairo_save(cr_);
         if (settings_.Sideless) ClipGaps();
-        SetColour(cr_, settings_.LineColor());
+        SetColor(cr_, settings_.LineColor());
         StrokeSegments(cr_, sides_[0], static_cast<double>(t_));
         StrokeSegments(cr_, sides_[1], static_cast<double>(t_) * c / std::hypot(s, c));
         cairo_restore(cr_);
@@ -198,12 +198,12 @@ class VectorPainter {
         if (AlphaOf(settings_.NumberBackColor()) != 0) {
             cairo_new_path(cr_);
             for (const Placed& label : labels) AddBox(cr_, label.Cell);
-            SetColour(cr_, settings_.NumberBackColor());
+            SetColor(cr_, settings_.NumberBackColor());
             cairo_fill(cr_);
         }
         if (AlphaOf(settings_.NumberColor()) == 0) return;
         font_.Select(cr_);
-        SetColour(cr_, settings_.NumberColor());
+        SetColor(cr_, settings_.NumberColor());
         for (const Placed& label : labels)
             font_.Show(cr_, label.Text, static_cast<double>(label.Cell.X),
                        static_cast<double>(label.Cell.Y));
@@ -218,7 +218,7 @@ class VectorPainter {
                 if (Overlaps(box, M)) AddBox(cr_, box);
             }
         });
-        SetColour(cr_, settings_.MarkerColor());
+        SetColor(cr_, settings_.MarkerColor());
         cairo_fill(cr_);
     }
 

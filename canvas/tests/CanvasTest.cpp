@@ -14,8 +14,8 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-const Colour Red = MakeColour(255, 0, 0);
-const Colour White = MakeColour(255, 255, 255);
+const Color Red = MakeColor(255, 0, 0);
+const Color White = MakeColor(255, 255, 255);
 
 // The positions whose pixel is not 0.
 Pixels Painted(const RasterImage& image) {
@@ -28,7 +28,7 @@ Pixels Painted(const RasterImage& image) {
 
 struct ShapeCase {
     const char* name;
-    void (Canvas::*draw)(int, int, int, int, Colour);
+    void (Canvas::*draw)(int, int, int, int, Color);
     int x, y, width, height;
     Pixels expected;
 };
@@ -110,7 +110,7 @@ TEST(Canvas, EveryOperationClipsAtEachEdgeAndSurvivesHugeSizes) {
     const auto line = &Canvas::DrawLine;
     struct Case {
         const char* name;
-        void (Canvas::*draw)(int, int, int, int, Colour);
+        void (Canvas::*draw)(int, int, int, int, Color);
         int x, y, width, height;
         int bandTop, bandBottom;
         std::vector<std::string> expected;
@@ -166,24 +166,24 @@ TEST(Canvas, CompositingFormulas) {
     struct Case {
         const char* name;
         DrawMode mode;
-        Colour pixel;
-        Colour drawn;
-        Colour expected;
+        Color pixel;
+        Color drawn;
+        Color expected;
     };
     const Case cases[] = {
-        {"alpha 0 leaves the pixel", DrawMode::Blend, MakeColour(1, 2, 3, 200), Transparent,
-         MakeColour(1, 2, 3, 200)},
-        {"opaque over transparent", DrawMode::Blend, 0, MakeColour(9, 8, 7), MakeColour(9, 8, 7)},
-        {"alpha 64 over opaque white", DrawMode::Blend, White, MakeColour(255, 0, 0, 64),
-         MakeColour(255, 191, 191)},
-        {"alpha 64 over transparent", DrawMode::Blend, 0, MakeColour(255, 0, 0, 64),
-         MakeColour(255, 0, 0, 64)},
-        {"partial over partial", DrawMode::Blend, MakeColour(0, 50, 250, 100),
-         MakeColour(200, 100, 0, 128), MakeColour(143, 85, 70, 177)},
-        {"opaque pixel stays opaque", DrawMode::Blend, MakeColour(10, 20, 30),
-         MakeColour(250, 250, 250, 1), MakeColour(10, 20, 30)},
-        {"replace writes alpha too", DrawMode::Replace, White, MakeColour(255, 0, 0, 64),
-         MakeColour(255, 0, 0, 64)},
+        {"alpha 0 leaves the pixel", DrawMode::Blend, MakeColor(1, 2, 3, 200), Transparent,
+         MakeColor(1, 2, 3, 200)},
+        {"opaque over transparent", DrawMode::Blend, 0, MakeColor(9, 8, 7), MakeColor(9, 8, 7)},
+        {"alpha 64 over opaque white", DrawMode::Blend, White, MakeColor(255, 0, 0, 64),
+         MakeColor(255, 191, 191)},
+        {"alpha 64 over transparent", DrawMode::Blend, 0, MakeColor(255, 0, 0, 64),
+         MakeColor(255, 0, 0, 64)},
+        {"partial over partial", DrawMode::Blend, MakeColor(0, 50, 250, 100),
+         MakeColor(200, 100, 0, 128), MakeColor(143, 85, 70, 177)},
+        {"opaque pixel stays opaque", DrawMode::Blend, MakeColor(10, 20, 30),
+         MakeColor(250, 250, 250, 1), MakeColor(10, 20, 30)},
+        {"replace writes alpha too", DrawMode::Replace, White, MakeColor(255, 0, 0, 64),
+         MakeColor(255, 0, 0, 64)},
         {"replace with transparent clears", DrawMode::Replace, White, Transparent, 0},
     };
     for (const Case& c : cases) {
@@ -203,52 +203,52 @@ TEST(Canvas, CompositingFormulas) {
 
 // "Over" compositing written straight from its definition, with nothing folded or shortened:
 // the canvas's shortcuts for opaque colours and opaque pixels must give the same numbers.
-Colour ReferenceOver(Colour pixel, Colour drawn) {
+Color ReferenceOver(Color pixel, Color drawn) {
     const unsigned as = AlphaOf(drawn), ad = AlphaOf(pixel);
     if (as == 0) return pixel;
     const unsigned weight = as * 255 + ad * (255 - as);
     auto channel = [&](unsigned cs, unsigned cd) {
         return ad == 0 ? cs : (cs * as * 255 + cd * ad * (255 - as)) / weight;
     };
-    return MakeColour(channel(RedOf(drawn), RedOf(pixel)), channel(GreenOf(drawn), GreenOf(pixel)),
-                      channel(BlueOf(drawn), BlueOf(pixel)), weight / 255);
+    return MakeColor(channel(RedOf(drawn), RedOf(pixel)), channel(GreenOf(drawn), GreenOf(pixel)),
+                     channel(BlueOf(drawn), BlueOf(pixel)), weight / 255);
 }
 
 TEST(Canvas, BlendMatchesTheFormulaForEveryPairOfAlphas) {
     // Channels differ within each colour, so a swapped or misplaced channel shows.
-    const std::pair<Colour, Colour> colours[] = {
-        {MakeColour(255, 128, 1), MakeColour(0, 77, 254)},
-        {MakeColour(3, 250, 129), MakeColour(255, 255, 0)},
-        {MakeColour(0, 0, 0), MakeColour(255, 255, 255)},
-        {MakeColour(200, 100, 50), MakeColour(200, 100, 50)},
+    const std::pair<Color, Color> colors[] = {
+        {MakeColor(255, 128, 1), MakeColor(0, 77, 254)},
+        {MakeColor(3, 250, 129), MakeColor(255, 255, 0)},
+        {MakeColor(0, 0, 0), MakeColor(255, 255, 255)},
+        {MakeColor(200, 100, 50), MakeColor(200, 100, 50)},
     };
     auto image = CreateRasterImage(256, 256, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
-    for (const auto& [drawn, under] : colours) {
+    for (const auto& [drawn, under] : colors) {
         // Column x is drawn with alpha x over pixels whose alpha is their row number; the
         // columns go through the run writer, the second pass through single pixels.
         for (int pass = 0; pass < 2; ++pass) {
             for (int y = 0; y < 256; ++y)
                 for (int x = 0; x < 256; ++x)
-                    image->Row(y)[x] = (under & 0xFFFFFFu) | Colour(y) << 24;
+                    image->Row(y)[x] = (under & 0xFFFFFFu) | Color(y) << 24;
             Canvas canvas;
             ASSERT_TRUE(canvas.BeginDrawing(image.get()));
             canvas.SetDrawMode(DrawMode::Blend);
             for (int x = 0; x < 256; ++x) {
-                const Colour colour = (drawn & 0xFFFFFFu) | Colour(x) << 24;
+                const Color color = (drawn & 0xFFFFFFu) | Color(x) << 24;
                 if (pass == 0) {
-                    canvas.FillBox(x, 0, 1, 256, colour);
+                    canvas.FillBox(x, 0, 1, 256, color);
                 } else {
-                    for (int y = 0; y < 256; ++y) canvas.PlotPixel(x, y, colour);
+                    for (int y = 0; y < 256; ++y) canvas.PlotPixel(x, y, color);
                 }
             }
             canvas.EndDrawing();
             int wrong = 0;
             for (int y = 0; y < 256 && wrong < 5; ++y)
                 for (int x = 0; x < 256 && wrong < 5; ++x) {
-                    const Colour pixel = (under & 0xFFFFFFu) | Colour(y) << 24;
-                    const Colour drawnHere = (drawn & 0xFFFFFFu) | Colour(x) << 24;
-                    const Colour expected = ReferenceOver(pixel, drawnHere);
+                    const Color pixel = (under & 0xFFFFFFu) | Color(y) << 24;
+                    const Color drawnHere = (drawn & 0xFFFFFFu) | Color(x) << 24;
+                    const Color expected = ReferenceOver(pixel, drawnHere);
                     if (image->Row(y)[x] == expected) continue;
                     ++wrong;
                     ADD_FAILURE() << std::hex << "pass " << pass << ": 0x" << drawnHere
@@ -260,18 +260,18 @@ TEST(Canvas, BlendMatchesTheFormulaForEveryPairOfAlphas) {
 }
 
 TEST(Canvas, BlendOnAnOpaqueImageUsesTheOpaqueFormulaAndStoresNoAlpha) {
-    const Colour drawn = MakeColour(255, 128, 1), under = MakeColour(0, 77, 254, 0);
+    const Color drawn = MakeColor(255, 128, 1), under = MakeColor(0, 77, 254, 0);
     auto image = CreateRasterImage(256, 1, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);
     for (int x = 0; x < 256; ++x) image->Row(0)[x] = under;
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
     canvas.SetDrawMode(DrawMode::Blend);
-    for (int x = 0; x < 256; ++x) canvas.PlotPixel(x, 0, (drawn & 0xFFFFFFu) | Colour(x) << 24);
+    for (int x = 0; x < 256; ++x) canvas.PlotPixel(x, 0, (drawn & 0xFFFFFFu) | Color(x) << 24);
     canvas.EndDrawing();
     for (int x = 0; x < 256; ++x) {
-        const Colour expected =
-            ReferenceOver(under | 0xFF000000u, (drawn & 0xFFFFFFu) | Colour(x) << 24) & 0xFFFFFFu;
+        const Color expected =
+            ReferenceOver(under | 0xFF000000u, (drawn & 0xFFFFFFu) | Color(x) << 24) & 0xFFFFFFu;
         EXPECT_EQ(image->Row(0)[x], expected) << "alpha " << x;
     }
 }
@@ -282,8 +282,8 @@ TEST(Canvas, TwentyFourBitImagesIgnoreAlpha) {
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
     EXPECT_EQ(canvas.CurrentDrawMode(), DrawMode::Replace);
-    canvas.PlotPixel(0, 0, MakeColour(1, 2, 3, 64));
-    EXPECT_EQ(canvas.ReadPixel(0, 0), MakeColour(1, 2, 3, 0));
+    canvas.PlotPixel(0, 0, MakeColor(1, 2, 3, 64));
+    EXPECT_EQ(canvas.ReadPixel(0, 0), MakeColor(1, 2, 3, 0));
     EXPECT_EQ(canvas.ReadPixel(1, 0), 0u);
 }
 
@@ -305,22 +305,22 @@ TEST(Canvas, FloodFillPaintsTheConnectedAreaOnly) {
     };
     auto image = CreateRasterImage(8, 6, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);
-    const Colour ring = MakeColour(0, 0, 255, 0);
+    const Color ring = MakeColor(0, 0, 255, 0);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x)
             if (art[y][x] == '#') image->Row(y)[x] = ring;
     Canvas canvas;
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
-    canvas.FloodFill(2, 2, MakeColour(0, 255, 0));
+    canvas.FloodFill(2, 2, MakeColor(0, 255, 0));
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
             const bool inside = y >= 2 && y <= 3 && x >= 2 && x <= 5 && art[y][x] == '.';
-            const Colour expected = art[y][x] == '#' ? ring : inside ? MakeColour(0, 255, 0, 0) : 0;
+            const Color expected = art[y][x] == '#' ? ring : inside ? MakeColor(0, 255, 0, 0) : 0;
             EXPECT_EQ(canvas.ReadPixel(x, y), expected) << x << "," << y;
         }
     // Filling an area with its own colour finishes and changes nothing.
-    canvas.FloodFill(2, 2, MakeColour(0, 255, 0));
-    EXPECT_EQ(canvas.ReadPixel(3, 2), MakeColour(0, 255, 0, 0));
+    canvas.FloodFill(2, 2, MakeColor(0, 255, 0));
+    EXPECT_EQ(canvas.ReadPixel(3, 2), MakeColor(0, 255, 0, 0));
     canvas.FloodFill(8, 0, Red); // outside: nothing
     EXPECT_EQ(canvas.ReadPixel(7, 0), 0u);
 }
@@ -332,7 +332,7 @@ TEST(Canvas, FloodFillOfALargeAreaNeedsNoDeepStack) {
     ASSERT_TRUE(canvas.BeginDrawing(image.get()));
     // A comb of walls makes one long winding region.
     for (int x = 1; x < 1500; x += 2)
-        canvas.DrawLine(x, (x / 2) % 2 == 0 ? 0 : 1, 1, 1499, MakeColour(0, 0, 255));
+        canvas.DrawLine(x, (x / 2) % 2 == 0 ? 0 : 1, 1, 1499, MakeColor(0, 0, 255));
     canvas.FloodFill(0, 0, Red);
     EXPECT_EQ(canvas.ReadPixel(0, 1499), Red & 0x00FFFFFFu);
     EXPECT_EQ(canvas.ReadPixel(1498, 0), Red & 0x00FFFFFFu);
@@ -340,10 +340,10 @@ TEST(Canvas, FloodFillOfALargeAreaNeedsNoDeepStack) {
 
 TEST(Canvas, RestrictedRowsStoreTheSamePixelsAsAWholeDrawing) {
     auto draw = [](Canvas& canvas) {
-        canvas.FillBox(2, 1, 9, 9, MakeColour(0, 0, 200, 128));
+        canvas.FillBox(2, 1, 9, 9, MakeColor(0, 0, 200, 128));
         canvas.DrawLine(-3, -2, 20, 15, Red);
-        canvas.DrawLine(4, 0, 1, 12, MakeColour(0, 200, 0));
-        canvas.DrawLine(0, 6, 12, 1, MakeColour(0, 0, 0, 90));
+        canvas.DrawLine(4, 0, 1, 12, MakeColor(0, 200, 0));
+        canvas.DrawLine(0, 6, 12, 1, MakeColor(0, 0, 0, 90));
     };
     auto whole = CreateRasterImage(12, 12, PixelFormat::Rgba8888);
     auto banded = CreateRasterImage(12, 12, PixelFormat::Rgba8888);
@@ -382,12 +382,12 @@ TEST(Canvas, TextInArialNarrow) {
     // Opaque colours: the whole cell is replaced by mixes of front and back, nothing else is.
     canvas.SetDrawMode(DrawMode::Replace);
     canvas.FillBox(0, 0, 60, 30, Red);
-    const Colour front = MakeColour(0, 0, 0), back = MakeColour(255, 255, 255);
+    const Color front = MakeColor(0, 0, 0), back = MakeColor(255, 255, 255);
     canvas.DrawTextAt(5, 4, "0101", front, back);
     int ink = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 60; ++x) {
-            const Colour p = canvas.ReadPixel(x, y);
+            const Color p = canvas.ReadPixel(x, y);
             const bool inCell = x >= 5 && x < 5 + width && y >= 4 && y < 4 + height;
             if (!inCell) {
                 ASSERT_EQ(p, Red) << x << "," << y;
@@ -405,7 +405,7 @@ TEST(Canvas, TextInArialNarrow) {
     int glyph = 0;
     for (int y = 4; y < 4 + height; ++y)
         for (int x = 5; x < 5 + width; ++x) {
-            const Colour p = canvas.ReadPixel(x, y);
+            const Color p = canvas.ReadPixel(x, y);
             ASSERT_TRUE(p == 0 || (p & 0x00FFFFFFu) == 0) << x << "," << y;
             if (p != 0) ++glyph;
         }
@@ -423,14 +423,14 @@ TEST(Canvas, TextCellReplacesWhatLiesUnderItInBlendModeToo) {
     canvas.SetDrawMode(DrawMode::Blend);
     canvas.FillBox(0, 0, 30, 20, White);
     // The cell hangs over the left and top edges; only its part inside is drawn.
-    canvas.DrawTextAt(-2, -3, "1", MakeColour(0, 0, 0), Transparent);
+    canvas.DrawTextAt(-2, -3, "1", MakeColor(0, 0, 0), Transparent);
     const int right = canvas.MeasureTextWidth("1") - 2, bottom = canvas.MeasureTextHeight("1") - 3;
     ASSERT_GT(right, 0);
     ASSERT_GT(bottom, 0);
     int cleared = 0;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x) {
-            const Colour p = canvas.ReadPixel(x, y);
+            const Color p = canvas.ReadPixel(x, y);
             if (x >= right || y >= bottom) {
                 ASSERT_EQ(p, White) << x << "," << y;
             } else {

@@ -40,14 +40,14 @@ TEST(RasterImage, CopyRegionKeepsDepthAndZeroesWhatLiesOutside) {
     auto source = CreateRasterImage(4, 3, PixelFormat::Rgba8888);
     ASSERT_TRUE(source);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) source->Row(y)[x] = MakeColour(x, y, 9, 100 + x);
+        for (int x = 0; x < 4; ++x) source->Row(y)[x] = MakeColor(x, y, 9, 100 + x);
     auto copy = CopyImageRegion(*source, 2, 1, 3, 3);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->Format(), PixelFormat::Rgba8888);
     EXPECT_EQ(copy->Width(), 3);
     EXPECT_EQ(copy->Height(), 3);
-    EXPECT_EQ(copy->Row(0)[0], MakeColour(2, 1, 9, 102));
-    EXPECT_EQ(copy->Row(1)[1], MakeColour(3, 2, 9, 103));
+    EXPECT_EQ(copy->Row(0)[0], MakeColor(2, 1, 9, 102));
+    EXPECT_EQ(copy->Row(1)[1], MakeColor(3, 2, 9, 103));
     EXPECT_EQ(copy->Row(0)[2], 0u); // x 4 lies outside the source
     EXPECT_EQ(copy->Row(2)[0], 0u); // y 3 lies outside
     auto far = CopyImageRegion(*source, -2'000'000'000, 2'000'000'000, 2, 2);
@@ -59,15 +59,15 @@ TEST(RasterImage, CopyRegionOverTheLeftAndTopEdges) {
     auto source = CreateRasterImage(3, 2, PixelFormat::Rgbx8888);
     ASSERT_TRUE(source);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) source->Row(y)[x] = MakeColour(10 + x, 20 + y, 30, 0);
+        for (int x = 0; x < 3; ++x) source->Row(y)[x] = MakeColor(10 + x, 20 + y, 30, 0);
     auto copy = CopyImageRegion(*source, -1, -2, 3, 3);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->Format(), PixelFormat::Rgbx8888);
     // Rows -2 and -1 and column -1 lie outside; the copy's (1, 2) is the source's (0, 0).
-    const Colour expected[3][3] = {
+    const Color expected[3][3] = {
         {0, 0, 0},
         {0, 0, 0},
-        {0, MakeColour(10, 20, 30, 0), MakeColour(11, 20, 30, 0)},
+        {0, MakeColor(10, 20, 30, 0), MakeColor(11, 20, 30, 0)},
     };
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(copy->Row(y)[x], expected[y][x]) << x << "," << y;
@@ -78,7 +78,7 @@ TEST(RasterImage, CropInPlaceMatchesCopyRegion) {
     auto image = CreateRasterImage(700, 600, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
     for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 700; ++x) image->Row(y)[x] = static_cast<Colour>(y * 700 + x);
+        for (int x = 0; x < 700; ++x) image->Row(y)[x] = static_cast<Color>(y * 700 + x);
     auto expected = CopyImageRegion(*image, 88, 88, 523, 401);
     ASSERT_TRUE(expected);
     image->CropInPlace(88, 88, 523, 401);

@@ -115,9 +115,9 @@ TEST(CommandLine, AcceptedFormsGiveTheirOptions) {
           "--number-colour=#11223344", "--marker-colour", "#abcdef", "--number-background-colour",
           "#000000"},
          Expected([](O o) {
-             o.Overrides.Colors = {MakeColour(255, 128, 0), Transparent,
-                                   MakeColour(0x11, 0x22, 0x33, 0x44), MakeColour(0xAB, 0xCD, 0xEF),
-                                   MakeColour(0, 0, 0)};
+             o.Overrides.Colors = {MakeColor(255, 128, 0), Transparent,
+                                   MakeColor(0x11, 0x22, 0x33, 0x44), MakeColor(0xAB, 0xCD, 0xEF),
+                                   MakeColor(0, 0, 0)};
          })},
     };
     for (const auto& c : cases) {

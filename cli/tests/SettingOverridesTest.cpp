@@ -87,13 +87,13 @@ TEST(SettingOverrides, SettingsNotGivenKeepTheFileLinesAsRead) {
     SettingOverrides overrides;
     overrides.HexesPerRow = 4;
     overrides.Numbering = false;
-    overrides.Colors[static_cast<int>(ColorIndex::Marker)] = MakeColour(1, 2, 3);
+    overrides.Colors[static_cast<int>(ColorIndex::Marker)] = MakeColor(1, 2, 3);
     ApplyOverrides(overrides, file);
 
     expected.Stored.HexesPerRow = 4;
     expected.Controls.HexesPerRowSpinText = "4";
     expected.Controls.NumberingCheck = false;
-    expected.Stored.Colors[static_cast<int>(ColorIndex::Marker)] = MakeColour(1, 2, 3);
+    expected.Stored.Colors[static_cast<int>(ColorIndex::Marker)] = MakeColor(1, 2, 3);
     EXPECT_EQ(file, expected) << FormatSettingsFile(file);
 }
 
@@ -101,7 +101,7 @@ TEST(SettingOverrides, ValuesOnlyAFileCanHoldAreStillShown) {
     GridSettings s;
     s.NumberingScheme = static_cast<NumberingScheme>(9);
     s.NumberFont.Style = Bold | Underline | StrikeOut;
-    s.Color(ColorIndex::Line) = MakeColour(1, 2, 3, 0); // no opacity but not Transparent
+    s.ColorAt(ColorIndex::Line) = MakeColor(1, 2, 3, 0); // no opacity but not Transparent
     const std::string shown = FormatSettingsInForce(s);
     EXPECT_NE(shown.find("numbering = scheme 9\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("font = Arial Narrow 8 bold (style bits 12)\n"), std::string::npos)

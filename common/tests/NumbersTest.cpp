@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "common/Numbers.h"
-#include "common/Colour.h"
+#include "common/Color.h"
 
 #include <gtest/gtest.h>
 
@@ -86,18 +86,18 @@ TEST(Numbers, RoundingRules) {
     EXPECT_EQ(RoundHalfEven(0.49999999), 0);
 }
 
-TEST(Colour, PackingPutsRedInTheLowByte) {
-    EXPECT_EQ(MakeColour(0, 0, 0), 0xFF000000u);
-    EXPECT_EQ(ColourToSigned(MakeColour(0, 0, 0)), -16777216);
-    EXPECT_EQ(ColourToSigned(MakeColour(64, 64, 64)), -12566464);
-    EXPECT_EQ(ColourToSigned(MakeColour(32, 32, 32)), -14671840);
-    const Colour c = MakeColour(1, 2, 3, 4);
+TEST(Color, PackingPutsRedInTheLowByte) {
+    EXPECT_EQ(MakeColor(0, 0, 0), 0xFF000000u);
+    EXPECT_EQ(ColorToSigned(MakeColor(0, 0, 0)), -16777216);
+    EXPECT_EQ(ColorToSigned(MakeColor(64, 64, 64)), -12566464);
+    EXPECT_EQ(ColorToSigned(MakeColor(32, 32, 32)), -14671840);
+    const Color c = MakeColor(1, 2, 3, 4);
     EXPECT_EQ(c, 0x04030201u);
     EXPECT_EQ(RedOf(c), 1u);
     EXPECT_EQ(GreenOf(c), 2u);
     EXPECT_EQ(BlueOf(c), 3u);
     EXPECT_EQ(AlphaOf(c), 4u);
-    EXPECT_EQ(ColourFromSigned(-1), MakeColour(255, 255, 255));
+    EXPECT_EQ(ColorFromSigned(-1), MakeColor(255, 255, 255));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ std::uint16_t Little16(const std::string& bytes, std::size_t at) {
 TEST(BmpWriter, OnePixelFileIsFiftyEightBytes) {
     auto image = CreateRasterImage(1, 1, PixelFormat::Rgba8888);
     ASSERT_TRUE(image);
-    image->Row(0)[0] = MakeColour(0x11, 0x22, 0x33, 0x44);
+    image->Row(0)[0] = MakeColor(0x11, 0x22, 0x33, 0x44);
     ScratchFolder folder;
     const std::string path = folder.File("dot.bmp");
     const Status written = WriteBmpFile(path, *image);
@@ -82,7 +82,7 @@ TEST(BmpWriter, PlainReaderGetsBackEveryPixelWithItsAlpha) {
         for (int x = 0; x < 4; ++x) {
             const std::size_t at = 54 + (stored * 4 + x) * 4;
             const auto byte = [&](int i) { return static_cast<unsigned char>(file[at + i]); };
-            EXPECT_EQ(MakeColour(byte(2), byte(1), byte(0), byte(3)), SamplePixels[y][x])
+            EXPECT_EQ(MakeColor(byte(2), byte(1), byte(0), byte(3)), SamplePixels[y][x])
                 << "pixel " << x << "," << y;
         }
     }
@@ -101,7 +101,7 @@ TEST(BmpWriter, TwentyFourBitImageIsWrittenOpaque) {
         for (int x = 0; x < 4; ++x) {
             const std::size_t at = 54 + (stored * 4 + x) * 4;
             const auto byte = [&](int i) { return static_cast<unsigned char>(file[at + i]); };
-            EXPECT_EQ(MakeColour(byte(2), byte(1), byte(0), byte(3)),
+            EXPECT_EQ(MakeColor(byte(2), byte(1), byte(0), byte(3)),
                       SamplePixels[2 - stored][x] | 0xFF000000u);
         }
     }

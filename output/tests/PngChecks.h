@@ -5,7 +5,7 @@
 // walk that recomputes every CRC, and zlib's inflate on the joined IDAT data.
 
 #include "canvas/RasterImage.h"
-#include "common/Colour.h"
+#include "common/Color.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -25,7 +25,7 @@ struct DecodedPng {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int bitDepth = 0;
-    int colourType = 0;
+    int colorType = 0;
     int interlace = 0;
     std::vector<unsigned char> bytes; // rows top to bottom as stored, no transformation
 };
@@ -43,7 +43,7 @@ inline void ReadWithLibpng(png_structp png, png_infop info, std::FILE* file, Dec
     png_init_io(png, file);
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_read_info(png, info);
-    png_get_IHDR(png, info, &out->width, &out->height, &out->bitDepth, &out->colourType,
+    png_get_IHDR(png, info, &out->width, &out->height, &out->bitDepth, &out->colorType,
                  &out->interlace, nullptr, nullptr);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     out->bytes.resize(rowBytes * out->height);
@@ -151,7 +151,7 @@ inline std::string Inflate(const std::string& compressed, bool* complete) {
 }
 
 // The bytes a row of the image should become in the PNG: R, G, B, A; alpha 255 when opaque.
-inline std::string RgbaBytes(const Colour* pixels, int width, bool opaque = false) {
+inline std::string RgbaBytes(const Color* pixels, int width, bool opaque = false) {
     std::string bytes;
     for (int x = 0; x < width; ++x) {
         bytes += static_cast<char>(RedOf(pixels[x]));
@@ -206,15 +206,15 @@ inline void ExpectPngOfImage(const std::string& png, const RasterImage& image) {
     const DecodedPng decoded = DecodeBytesWithLibpng(png);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     ASSERT_EQ(decoded.bitDepth, 8);
-    ASSERT_EQ(decoded.colourType, PNG_COLOR_TYPE_RGB_ALPHA);
+    ASSERT_EQ(decoded.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
     ASSERT_EQ(decoded.bytes.size(), (rowSize - 1) * static_cast<std::size_t>(image.Height()));
     std::int64_t badPixels = 0;
     for (int y = 0; y < image.Height(); ++y) {
         for (int x = 0; x < image.Width(); ++x) {
             const unsigned char* p =
                 &decoded.bytes[(static_cast<std::size_t>(y) * image.Width() + x) * 4];
-            const Colour expected = opaque ? image.Row(y)[x] | 0xFF000000u : image.Row(y)[x];
-            if (MakeColour(p[0], p[1], p[2], p[3]) != expected && ++badPixels <= 3) {
+            const Color expected = opaque ? image.Row(y)[x] | 0xFF000000u : image.Row(y)[x];
+            if (MakeColor(p[0], p[1], p[2], p[3]) != expected && ++badPixels <= 3) {
                 ADD_FAILURE() << "libpng reads pixel " << x << "," << y << " wrong";
             }
         }

@@ -39,10 +39,10 @@ std::unique_ptr<RasterImage> MakePatternImage(int width, int height,
         return image;
     }
     for (int y = 0; y < height; ++y) {
-        Colour* row = image->Row(y);
+        Color* row = image->Row(y);
         for (int x = 0; x < width; ++x) {
             const unsigned i = static_cast<unsigned>(x + 5 * (y / 3)) % 1009;
-            row[x] = MakeColour(i * 7 % 256, (i * 13 % 256) ^ 0x5A, i * i % 251, 128 + i % 127);
+            row[x] = MakeColor(i * 7 % 256, (i * 13 % 256) ^ 0x5A, i * i % 251, 128 + i % 127);
         }
     }
     return image;
@@ -195,19 +195,19 @@ TEST(PngInPieces, ArePrimedWithTheLast32KiBOfRowsBeforeThem) {
 TEST(PngInPieces, AreAboutAsSmallAsOneStream) {
     const struct {
         const char* what;
-        Colour (*pixel)(int x, int y);
+        Color (*pixel)(int x, int y);
     } cases[] = {
         {"lines of a grid on white, as the renderer draws them",
          [](int x, int y) {
              const bool line = (x + 2 * y) % 97 < 3 || (x + 10'000 - 2 * y) % 97 < 3 || y % 84 < 2;
-             return line ? MakeColour(20, 30, 160, 255) : MakeColour(255, 255, 255, 0);
+             return line ? MakeColor(20, 30, 160, 255) : MakeColor(255, 255, 255, 0);
          }},
         // Unprimed pieces would each start with a whole row of noise in literals.
         {"noise repeated from row to row",
          [](int x, int y) {
              std::uint32_t n = static_cast<std::uint32_t>(x + y / 2) * 2654435761u;
              n ^= n >> 13;
-             return static_cast<Colour>(n * 2246822519u);
+             return static_cast<Color>(n * 2246822519u);
          }},
     };
     for (const auto& c : cases) {

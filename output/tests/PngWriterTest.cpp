@@ -43,13 +43,13 @@ TEST(PngWriter, LibpngReadsBackEveryPixelWithItsAlpha) {
     EXPECT_EQ(decoded.width, 4u);
     EXPECT_EQ(decoded.height, 3u);
     EXPECT_EQ(decoded.bitDepth, 8);
-    EXPECT_EQ(decoded.colourType, PNG_COLOR_TYPE_RGB_ALPHA);
+    EXPECT_EQ(decoded.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
     EXPECT_EQ(decoded.interlace, PNG_INTERLACE_NONE);
     ASSERT_EQ(decoded.bytes.size(), 4u * 3u * 4u);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x) {
             const unsigned char* p = &decoded.bytes[(y * 4 + x) * 4];
-            EXPECT_EQ(MakeColour(p[0], p[1], p[2], p[3]), SamplePixels[y][x])
+            EXPECT_EQ(MakeColor(p[0], p[1], p[2], p[3]), SamplePixels[y][x])
                 << "pixel " << x << "," << y;
         }
     }
@@ -95,8 +95,8 @@ TEST(PngWriter, TwentyFourBitImageIsWrittenOpaque) {
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x) {
             const unsigned char* p = &decoded.bytes[(y * 4 + x) * 4];
-            const Colour expected = SamplePixels[y][x] | 0xFF000000u;
-            EXPECT_EQ(MakeColour(p[0], p[1], p[2], p[3]), expected) << "pixel " << x << "," << y;
+            const Color expected = SamplePixels[y][x] | 0xFF000000u;
+            EXPECT_EQ(MakeColor(p[0], p[1], p[2], p[3]), expected) << "pixel " << x << "," << y;
         }
     }
 }
@@ -107,7 +107,7 @@ TEST(PngWriter, WritesImagesWiderThanLibpngsDefaultLimit) {
     ASSERT_TRUE(image);
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < Width; ++x) {
-            image->Row(y)[x] = MakeColour(x, x >> 8, (x >> 16) ^ (y * 0x55), 255 - (x + y) % 7);
+            image->Row(y)[x] = MakeColor(x, x >> 8, (x >> 16) ^ (y * 0x55), 255 - (x + y) % 7);
         }
     }
     ScratchFolder folder;
@@ -130,7 +130,7 @@ TEST(PngWriter, WritesImagesWiderThanLibpngsDefaultLimit) {
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < Width; ++x) {
             const unsigned char* p = &decoded.bytes[(static_cast<std::size_t>(y) * Width + x) * 4];
-            mismatches += MakeColour(p[0], p[1], p[2], p[3]) != image->Row(y)[x];
+            mismatches += MakeColor(p[0], p[1], p[2], p[3]) != image->Row(y)[x];
         }
     }
     EXPECT_EQ(mismatches, 0);

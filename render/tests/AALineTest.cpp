@@ -8,8 +8,8 @@
 namespace cellweave {
 namespace {
 
-const Colour White = MakeColour(255, 255, 255);
-const Colour Black = MakeColour(0, 0, 0);
+const Color White = MakeColor(255, 255, 255);
+const Color Black = MakeColor(0, 0, 0);
 
 std::unique_ptr<RasterImage> WhiteImage(int width, int height) {
     auto image = CreateRasterImage(width, height, PixelFormat::Rgba8888);
@@ -17,8 +17,8 @@ std::unique_ptr<RasterImage> WhiteImage(int width, int height) {
     return image;
 }
 
-Colour Grey(unsigned v) {
-    return MakeColour(v, v, v);
+Color Grey(unsigned v) {
+    return MakeColor(v, v, v);
 }
 
 TEST(AALine, ShallowLineTintsBothNeighbours) {
@@ -31,7 +31,7 @@ TEST(AALine, ShallowLineTintsBothNeighbours) {
             DrawAALine(canvas, 3, 1, 0, 0, Black);
         else
             DrawAALine(canvas, 0, 0, 3, 1, Black);
-        const Colour expected[3][5] = {
+        const Color expected[3][5] = {
             {Black, Grey(212), Grey(233), White, White},
             {White, Grey(233), Grey(212), Black, White},
             {White, White, White, White, White},
@@ -50,9 +50,9 @@ TEST(AALine, DiagonalIsSteppedAlongY) {
     DrawAALine(canvas, 0, 0, 4, 4, Black);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x) {
-            const Colour want = (x == y && (x == 0 || x == 4)) ? Black
-                                : (x == y && x < 4)            ? Grey(191)
-                                                               : White;
+            const Color want = (x == y && (x == 0 || x == 4)) ? Black
+                               : (x == y && x < 4)            ? Grey(191)
+                                                              : White;
             EXPECT_EQ(canvas.ReadPixel(x, y), want) << x << "," << y;
         }
     // Over a plain black line of the same slope nothing changes.
@@ -92,7 +92,7 @@ TEST(AALine, TransparentBackgroundGetsAlpha64) {
     EXPECT_EQ(AlphaOf(canvas.ReadPixel(1, 0)), 64u);
     EXPECT_EQ(AlphaOf(canvas.ReadPixel(2, 0)), 111u); // in the blocks of both steps
     // A weight-0 neighbour becomes its own colour, black for a fresh pixel, at alpha 64.
-    EXPECT_EQ(canvas.ReadPixel(3, 0), MakeColour(0, 0, 0, 64));
+    EXPECT_EQ(canvas.ReadPixel(3, 0), MakeColor(0, 0, 0, 64));
     EXPECT_EQ(canvas.ReadPixel(4, 2), 0u);
 }
 

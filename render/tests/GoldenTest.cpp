@@ -19,7 +19,7 @@ namespace {
 struct Pixels {
     int width = 0;
     int height = 0;
-    std::vector<Colour> data;
+    std::vector<Color> data;
 };
 
 // The test's own PNG reader and writer, through libpng's simplified API, independent of the
@@ -69,8 +69,8 @@ std::vector<GoldenCase> Cases() {
         s.CenterMarkers = true;
         s.MarkerStyle = MarkerStyle::Crosshairs;
         s.FirstColumn = "Y";
-        s.Color(ColorIndex::NumberBack) = MakeColour(255, 255, 160);
-        s.Color(ColorIndex::Number) = MakeColour(160, 0, 0);
+        s.ColorAt(ColorIndex::NumberBack) = MakeColor(255, 255, 160);
+        s.ColorAt(ColorIndex::Number) = MakeColor(160, 0, 0);
         cases.push_back(c);
     }
     {
@@ -86,8 +86,8 @@ std::vector<GoldenCase> Cases() {
         s.NumberingScheme = NumberingScheme::RowCommaColumn;
         s.NumberingGap = 1;
         s.FirstRow = "0";
-        s.Color(ColorIndex::Background) = MakeColour(230, 240, 255);
-        s.Color(ColorIndex::Line) = MakeColour(0, 60, 120);
+        s.ColorAt(ColorIndex::Background) = MakeColor(230, 240, 255);
+        s.ColorAt(ColorIndex::Line) = MakeColor(0, 60, 120);
         s.NumberFont.Style = 256; // bold
         cases.push_back(c);
     }

@@ -32,14 +32,14 @@ TEST(GridSettings, DefaultsAreTheDocumentedValues) {
     EXPECT_EQ(d.NumberFont.Style, 0);
 }
 
-TEST(GridSettings, ColoursInFileOrderAsSignedValues) {
+TEST(GridSettings, ColorsInFileOrderAsSignedValues) {
     // Transparent backgrounds are 0, not opaque black.
     const std::int32_t expected[ColorCount] = {-16777216, 0, -12566464, -14671840, 0};
     for (int i = 0; i < ColorCount; ++i) {
-        EXPECT_EQ(ColourToSigned(DefaultSettings.Colors[i]), expected[i]) << "ColorIndex " << i;
+        EXPECT_EQ(ColorToSigned(DefaultSettings.Colors[i]), expected[i]) << "ColorIndex " << i;
     }
     EXPECT_EQ(DefaultSettings.BackgroundColor(), Transparent);
-    EXPECT_EQ(DefaultSettings.Color(ColorIndex::Marker), DefaultSettings.MarkerColor());
+    EXPECT_EQ(DefaultSettings.ColorAt(ColorIndex::Marker), DefaultSettings.MarkerColor());
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 namespace cellweave {
 namespace {
 
-const Colour White = MakeColour(255, 255, 255);
-const Colour Black = MakeColour(0, 0, 0);
+const Color White = MakeColor(255, 255, 255);
+const Color Black = MakeColor(0, 0, 0);
 
 struct RecordingReporter : RenderReporter {
     std::vector<std::string> events;
@@ -170,11 +170,11 @@ TEST(HexGrid, ProgressRunsFromTheRingToOneHundred) {
 }
 
 // The rows of the image as text: '#' for colour, '.' for anything else.
-std::vector<std::string> Art(const RasterImage& image, Colour colour) {
+std::vector<std::string> Art(const RasterImage& image, Color color) {
     std::vector<std::string> rows;
     for (int y = 0; y < image.Height(); ++y) {
         std::string row;
-        for (int x = 0; x < image.Width(); ++x) row += image.Row(y)[x] == colour ? '#' : '.';
+        for (int x = 0; x < image.Width(); ++x) row += image.Row(y)[x] == color ? '#' : '.';
         rows.push_back(row);
     }
     return rows;
@@ -184,7 +184,7 @@ TEST(HexGrid, SingleSmallHexPixelForPixel) {
     NullRenderReporter reporter;
     HexGridRenderer renderer(reporter);
     GridSettings settings = Outlines(Orientation::Vertical, 5);
-    settings.Color(ColorIndex::Background) = White;
+    settings.ColorAt(ColorIndex::Background) = White;
     ASSERT_EQ(renderer.CreateHexGrid(settings, nullptr, 1, 1), 1);
     const std::vector<std::string> expected = {
         "...######...", // 0
@@ -200,7 +200,7 @@ TEST(HexGrid, SingleSmallHexPixelForPixel) {
     };
     EXPECT_EQ(Art(*renderer.GridImage(), Black), expected);
     for (std::size_t i = 0; i < renderer.GridImage()->PixelCount(); ++i) {
-        const Colour p = renderer.GridImage()->Pixels()[i];
+        const Color p = renderer.GridImage()->Pixels()[i];
         ASSERT_TRUE(p == Black || p == White) << i;
     }
 }
@@ -218,7 +218,7 @@ TEST(HexGrid, DotMarkersIncludingTheRingsHalfMarker) {
     NullRenderReporter reporter;
     HexGridRenderer renderer(reporter);
     GridSettings settings = Outlines(Orientation::Vertical, 44);
-    settings.Color(ColorIndex::Line) = Transparent; // lines leave no trace: only markers remain
+    settings.ColorAt(ColorIndex::Line) = Transparent; // lines leave no trace: only markers remain
     settings.CenterMarkers = true;
     ASSERT_EQ(renderer.CreateHexGrid(settings, nullptr, 1, 1), 1);
     ASSERT_EQ(renderer.GridImage()->Width(), 89);
@@ -296,16 +296,16 @@ TEST(HexGrid, SidelessKeepsStubsOf58AtSide450) {
     GridSettings settings = Outlines(Orientation::Vertical, 450);
     settings.Sideless = true;
     settings.StubSize = 13;
-    settings.Color(ColorIndex::Background) = White;
+    settings.ColorAt(ColorIndex::Background) = White;
     ASSERT_EQ(renderer.CreateHexGrid(settings, nullptr, 1, 1), 1);
     const RasterImage& image = *renderer.GridImage();
     ASSERT_EQ(image.Width(), 901);
     // Row 0 holds the top side from x 225 to 674 and the corner at 675; its middle is cleared.
     std::string runs;
-    Colour last = image.Row(0)[0];
+    Color last = image.Row(0)[0];
     int length = 0;
     for (int x = 0; x < image.Width(); ++x) {
-        const Colour p = image.Row(0)[x];
+        const Color p = image.Row(0)[x];
         if (p != last) {
             runs += (last == Black ? "B" : "W") + std::to_string(length) + " ";
             last = p, length = 0;
@@ -326,7 +326,7 @@ TEST(HexGrid, TransparentBackgroundStaysTransparent) {
     ASSERT_EQ(renderer.CreateHexGrid(settings, nullptr, 4, 5), 1);
     int tints = 0, doubleTints = 0, clear = 0;
     for (std::size_t i = 0; i < renderer.GridImage()->PixelCount(); ++i) {
-        const Colour p = renderer.GridImage()->Pixels()[i];
+        const Color p = renderer.GridImage()->Pixels()[i];
         const unsigned alpha = AlphaOf(p);
         if (p == 0)
             ++clear;

@@ -18,7 +18,7 @@ struct Case {
     int maxChannelDifference;
 };
 
-int ChannelDifference(Colour a, Colour b) {
+int ChannelDifference(Color a, Color b) {
     return std::max({std::abs(static_cast<int>(RedOf(a)) - static_cast<int>(RedOf(b))),
                      std::abs(static_cast<int>(GreenOf(a)) - static_cast<int>(GreenOf(b))),
                      std::abs(static_cast<int>(BlueOf(a)) - static_cast<int>(BlueOf(b))),

@@ -28,8 +28,8 @@ inline GridSettings CustomSettings() {
     s.FirstRow = "A";
     s.FirstColumn = "05";
     s.NumberingGap = 2;
-    s.Colors = {MakeColour(255, 255, 255), MakeColour(0, 0, 255), MakeColour(18, 52, 86),
-                Transparent, MakeColour(200, 100, 50, 128)};
+    s.Colors = {MakeColor(255, 255, 255), MakeColor(0, 0, 255), MakeColor(18, 52, 86), Transparent,
+                MakeColor(200, 100, 50, 128)};
     s.NumberFont = {"Liberation Sans Narrow", 11, Bold | Italic};
     return s;
 }

@@ -132,7 +132,7 @@ class FontChooserTest : public QObject {
     }
 
     // OK without touching anything changes nothing: the settings file stays byte for byte.
-    void untouchedOkKeepsFaceSizeStyleAndColour() {
+    void untouchedOkKeepsFaceSizeStyleAndColor() {
         app_->Windows().SaveButton->click();
         const QByteArray before = FileBytes(folder_->filePath("VKZ.dat"));
         QVERIFY(!before.isEmpty());
@@ -143,7 +143,7 @@ class FontChooserTest : public QObject {
         QCOMPARE(seen_,
                  QStringList{"shows Liberation Sans Narrow, Regular, Liberation Sans Narrow"});
         QCOMPARE(Stored().NumberFont, (NumberFontSpec{"Arial Narrow", 8, 0}));
-        QCOMPARE(Stored().NumberColor(), MakeColour(64, 64, 64));
+        QCOMPARE(Stored().NumberColor(), MakeColor(64, 64, 64));
         QVERIFY(app_->Swatches().NumberFont() != nullptr);
         app_->Windows().SaveButton->click();
         QCOMPARE(FileBytes(folder_->filePath("VKZ.dat")), before);

@@ -74,9 +74,9 @@ std::pair<int, int> ArrowRange(SpinField* spin) {
 }
 
 // Every pixel of a swatch, as red-green-blue.
-bool SwatchIs(const RasterImage& swatch, Colour colour) {
+bool SwatchIs(const RasterImage& swatch, Color color) {
     for (std::size_t i = 0; i < swatch.PixelCount(); ++i) {
-        if ((swatch.Pixels()[i] & 0xFFFFFFu) != (colour & 0xFFFFFFu)) return false;
+        if ((swatch.Pixels()[i] & 0xFFFFFFu) != (color & 0xFFFFFFu)) return false;
     }
     return true;
 }
@@ -86,7 +86,7 @@ bool SwatchHasMark(const RasterImage& swatch) {
     int red = 0;
     int other = 0;
     for (std::size_t i = 0; i < swatch.PixelCount(); ++i) {
-        const Colour c = swatch.Pixels()[i] & 0xFFFFFFu;
+        const Color c = swatch.Pixels()[i] & 0xFFFFFFu;
         if (c == (SwatchRed & 0xFFFFFFu)) {
             ++red;
         } else if (c != (SwatchGrey & 0xFFFFFFu) && (RedOf(c) < 212 || GreenOf(c) > 208)) {
@@ -237,10 +237,10 @@ class MainWindowTest : public QObject {
         QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
 
         // swatches in ColorIndex order, FontSample on the grey of a transparent background
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Line), MakeColour(0, 0, 0)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Line), MakeColor(0, 0, 0)));
         QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::Background)));
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Marker), MakeColour(32, 32, 32)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColor(64, 64, 64)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Marker), MakeColor(32, 32, 32)));
         QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
         const QImage shown = W().SwatchViews[1]->pixmap().toImage();
         QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
@@ -465,13 +465,13 @@ class MainWindowTest : public QObject {
         }
         QTest::mouseClick(W().CrosshairsOption, Qt::LeftButton, {}, QPoint(8, 10));
         QTest::mouseClick(W().StubSizeSpin->UpButton(), Qt::LeftButton);
-        platform_->ColourAnswers = {MakeColour(1, 2, 3), MakeColour(9, 8, 7)};
+        platform_->ColorAnswers = {MakeColor(1, 2, 3), MakeColor(9, 8, 7)};
         W().ColorButtons[1]->click();
         W().ColorButtons[4]->click();
         QVERIFY(!SwatchHasMark(app_->Swatches().Swatch(ColorIndex::Background)));
         QTest::mouseClick(W().NumberingCheck, Qt::LeftButton, {}, QPoint(8, 10));
         platform_->FontAnswers = {
-            FontChoice{"DejaVu Sans", 120, MakeColour(200, 0, 0), 700, true, false, false}};
+            FontChoice{"DejaVu Sans", 120, MakeColor(200, 0, 0), 700, true, false, false}};
         W().FontButton->click();
         QVERIFY(app_->Settings().CurrentSettings() != DefaultSettings);
 
@@ -484,7 +484,7 @@ class MainWindowTest : public QObject {
         }
         QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::Background)));
         QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColor(64, 64, 64)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  ToQColor(SwatchGrey));
         QCOMPARE(W().FontSample->font().family(), QStringLiteral("Arial Narrow"));
@@ -567,16 +567,16 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(W().CrosshairsOption, Qt::LeftButton, {}, QPoint(8, 10));
         QTest::mouseClick(W().NumberingSchemeOptions[3], Qt::LeftButton, {}, QPoint(8, 10));
         QTest::mouseClick(W().NumbersAtBottomCheck, Qt::LeftButton, {}, QPoint(8, 10));
-        platform_->ColourAnswers = {MakeColour(10, 20, 30), MakeColour(40, 50, 60)};
+        platform_->ColorAnswers = {MakeColor(10, 20, 30), MakeColor(40, 50, 60)};
         W().ColorButtons[1]->click();
         W().ColorButtons[3]->click();
         platform_->FontAnswers = {
-            FontChoice{"DejaVu Sans", 95, MakeColour(0, 0, 255), 400, true, true, false}};
+            FontChoice{"DejaVu Sans", 95, MakeColor(0, 0, 255), 400, true, true, false}};
         W().FontButton->click();
         const GridSettings changed = app_->Settings().CurrentSettings();
         std::map<ControlId, QString> shown;
         for (const auto& [id, widget] : W().ById) shown[id] = ValueOf(widget);
-        std::array<std::vector<Colour>, ColorCount> swatches;
+        std::array<std::vector<Color>, ColorCount> swatches;
         for (int i = 0; i < ColorCount; ++i) {
             const RasterImage& s = app_->Swatches().Swatch(static_cast<ColorIndex>(i));
             swatches[i].assign(s.Pixels(), s.Pixels() + s.PixelCount());
@@ -757,7 +757,7 @@ class MainWindowTest : public QObject {
         file.Stored.HexSide = 30;                          // line 5 still says 44
         file.Controls.CenterMarkersCheck = true;
         file.Controls.NumberingCheck = false;
-        file.Stored.Colors[1] = MakeColour(255, 0, 0);
+        file.Stored.Colors[1] = MakeColor(255, 0, 0);
         QVERIFY(SaveSettingsFile(SettingsPath().toStdString(), file));
         W().LoadButton->click();
 
@@ -768,7 +768,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(app_->Settings().CurrentSettings().HexSide, 30);
         QVERIFY(W().DotsOption->isEnabled() && W().ColorButtons[3]->isEnabled());
         QVERIFY(!W().FontButton->isEnabled() && !W().NumberingGapField->isEnabled());
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Background), MakeColour(255, 0, 0)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Background), MakeColor(255, 0, 0)));
         QVERIFY(SwatchHasMark(app_->Swatches().Swatch(ColorIndex::NumberBack)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  QColor(255, 0, 0));
@@ -819,7 +819,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!app_->Ended());
     }
 
-    void colourChoicesAndCancels_data() {
+    void colorChoicesAndCancels_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("sampleBack");
         QTest::addColumn<bool>("sampleText");
@@ -830,41 +830,41 @@ class MainWindowTest : public QObject {
         QTest::newRow("Num. BG") << 4 << false << false;
     }
 
-    void colourChoicesAndCancels() {
+    void colorChoicesAndCancels() {
         QFETCH(int, index);
         QFETCH(bool, sampleBack);
         QFETCH(bool, sampleText);
-        const auto colourIndex = static_cast<ColorIndex>(index);
+        const auto colorIndex = static_cast<ColorIndex>(index);
         QTest::mouseClick(W().CenterMarkersCheck, Qt::LeftButton, {}, QPoint(8, 10));
         QPushButton* button = W().ColorButtons[index];
         const GridSettings before = app_->Settings().CurrentSettings();
         const QPalette palette = W().FontSample->palette();
-        std::vector<Colour> swatch(app_->Swatches().Swatch(colourIndex).Pixels(),
-                                   app_->Swatches().Swatch(colourIndex).Pixels() +
-                                       SwatchSize * SwatchSize);
+        std::vector<Color> swatch(app_->Swatches().Swatch(colorIndex).Pixels(),
+                                  app_->Swatches().Swatch(colorIndex).Pixels() +
+                                      SwatchSize * SwatchSize);
 
-        platform_->ColourAnswers = {std::nullopt};
+        platform_->ColorAnswers = {std::nullopt};
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(platform_->ColourRequests.size(), std::size_t{1});
+        QCOMPARE(platform_->ColorRequests.size(), std::size_t{1});
         QCOMPARE(app_->Settings().CurrentSettings(), before);
-        QVERIFY(std::equal(swatch.begin(), swatch.end(),
-                           app_->Swatches().Swatch(colourIndex).Pixels()));
+        QVERIFY(
+            std::equal(swatch.begin(), swatch.end(), app_->Swatches().Swatch(colorIndex).Pixels()));
         QCOMPARE(W().FontSample->palette(), palette);
 
         // black chosen for a transparent colour is opaque black, without the mark
-        platform_->ColourAnswers = {MakeColour(0, 0, 0)};
+        platform_->ColorAnswers = {MakeColor(0, 0, 0)};
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(RedOf(platform_->ColourRequests[1]) + GreenOf(platform_->ColourRequests[1]) +
-                     BlueOf(platform_->ColourRequests[1]),
+        QCOMPARE(RedOf(platform_->ColorRequests[1]) + GreenOf(platform_->ColorRequests[1]) +
+                     BlueOf(platform_->ColorRequests[1]),
                  RedOf(before.Colors[index]) + GreenOf(before.Colors[index]) +
                      BlueOf(before.Colors[index]));
-        QCOMPARE(ColourToSigned(app_->Settings().Stored().Colors[index]), -16777216);
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(colourIndex), MakeColour(0, 0, 0)));
+        QCOMPARE(ColorToSigned(app_->Settings().Stored().Colors[index]), -16777216);
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(colorIndex), MakeColor(0, 0, 0)));
 
-        platform_->ColourAnswers = {MakeColour(250, 128, 3, 0)};
+        platform_->ColorAnswers = {MakeColor(250, 128, 3, 0)};
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(app_->Settings().Stored().Colors[index], MakeColour(250, 128, 3));
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(colourIndex), MakeColour(250, 128, 3)));
+        QCOMPARE(app_->Settings().Stored().Colors[index], MakeColor(250, 128, 3));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(colorIndex), MakeColor(250, 128, 3)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
                  sampleBack ? QColor(250, 128, 3)
                             : palette.color(QPalette::Active, QPalette::Base));
@@ -881,17 +881,17 @@ class MainWindowTest : public QObject {
 
     void fontChoicesAndCancels() {
         platform_->FontAnswers = {
-            FontChoice{"DejaVu Sans", 105, MakeColour(255, 0, 0, 0), 700, true, false, true}};
+            FontChoice{"DejaVu Sans", 105, MakeColor(255, 0, 0, 0), 700, true, false, true}};
         W().FontButton->click();
         FontRequest first = platform_->FontRequests.at(0);
         QCOMPARE(first.Face, std::string("Arial Narrow"));
         QCOMPARE(first.SizePoints, 8);
-        QCOMPARE(first.Color & 0xFFFFFFu, MakeColour(64, 64, 64) & 0xFFFFFFu);
+        QCOMPARE(first.TextColor & 0xFFFFFFu, MakeColor(64, 64, 64) & 0xFFFFFFu);
         QCOMPARE(first.Weight, 400);
         const GridSettings chosen = app_->Settings().CurrentSettings();
         QCOMPARE(chosen.NumberFont, (NumberFontSpec{"DejaVu Sans", 10, Bold | Italic | StrikeOut}));
-        QCOMPARE(chosen.NumberColor(), MakeColour(255, 0, 0));
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(255, 0, 0)));
+        QCOMPARE(chosen.NumberColor(), MakeColor(255, 0, 0));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColor(255, 0, 0)));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Text),
                  QColor(255, 0, 0));
         QCOMPARE(W().FontSample->palette().color(QPalette::Active, QPalette::Base),
@@ -911,12 +911,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(second.SizePoints, 8);
         QVERIFY(second.Weight == 700 && second.Italic && second.StrikeOut && !second.Underline);
         QCOMPARE(app_->Settings().CurrentSettings(), defaults);
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColor(64, 64, 64)));
 
         // a face that cannot be made: the warning, the values stay, the sample does not change
         const QFont sample = W().FontSample->font();
-        platform_->FontAnswers = {FontChoice{"No Such Face Anywhere", 90, MakeColour(0, 128, 0),
-                                             400, false, false, false}};
+        platform_->FontAnswers = {FontChoice{"No Such Face Anywhere", 90, MakeColor(0, 128, 0), 400,
+                                             false, false, false}};
         W().FontButton->click();
         QCOMPARE(platform_->Messages.size(), std::size_t{1});
         QCOMPARE(platform_->Messages[0].Title, std::string("Warning"));
@@ -924,9 +924,9 @@ class MainWindowTest : public QObject {
                  std::string("That font is not present on the system.\r\n"
                              "Windows will choose the nearest equivalent."));
         QCOMPARE(app_->Settings().Stored().NumberFont.Face, std::string("No Such Face Anywhere"));
-        QCOMPARE(app_->Settings().Stored().NumberColor(), MakeColour(0, 128, 0));
+        QCOMPARE(app_->Settings().Stored().NumberColor(), MakeColor(0, 128, 0));
         QCOMPARE(W().FontSample->font(), sample);
-        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColour(64, 64, 64)));
+        QVERIFY(SwatchIs(app_->Swatches().Swatch(ColorIndex::Number), MakeColor(64, 64, 64)));
     }
 
     // Cleared Hex Numbering disables FontSample; its background stays the BG face, as the
@@ -942,7 +942,7 @@ class MainWindowTest : public QObject {
         QFETCH(bool, chooseBackground);
         QFETCH(QColor, face);
         if (chooseBackground) {
-            platform_->ColourAnswers = {MakeColour(30, 140, 60)};
+            platform_->ColorAnswers = {MakeColor(30, 140, 60)};
             W().ColorButtons[static_cast<int>(ColorIndex::Background)]->click();
         }
         W().NumberingCheck->click();
@@ -968,7 +968,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(preview->Height(), 580);
         for (int y = 0; y < 580; y += 7) {
             for (int x = 0; x < 780; x += 5) {
-                const Colour expected =
+                const Color expected =
                     x < grid->Width() && y < grid->Height() ? grid->Row(y)[x] : Transparent;
                 QCOMPARE(preview->Row(y)[x], expected);
             }

@@ -409,7 +409,7 @@ class OutputCommandsTest : public QObject {
         int opaque = 0, clear = 0, partly = 0;
         for (int y = 0; y < grid.Height(); ++y) {
             for (int x = 0; x < grid.Width(); ++x) {
-                const Colour c = grid.Row(y)[x];
+                const Color c = grid.Row(y)[x];
                 const unsigned a = AlphaOf(c);
                 const auto paper = [a](unsigned v) {
                     return static_cast<int>((v * a + 255 * (255 - a) + 127) / 255);

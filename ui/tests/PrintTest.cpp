@@ -41,16 +41,16 @@ class PrintTest : public QObject {
   private slots:
     // A white background and the default transparent one, which prints as paper; no numbers.
     void gridIsPrintedEnlargedOnOnePage_data() {
-        QTest::addColumn<Colour>("background");
+        QTest::addColumn<Color>("background");
         QTest::addColumn<QString>("factor");
-        QTest::addRow("white background, 2.5") << MakeColour(255, 255, 255) << "2.5";
+        QTest::addRow("white background, 2.5") << MakeColor(255, 255, 255) << "2.5";
         QTest::addRow("transparent background, 2.5") << Transparent << "2.5";
         // one pixel of the grid covers the page
-        QTest::addRow("blue background, 8000") << MakeColour(0, 0, 255) << "8000";
+        QTest::addRow("blue background, 8000") << MakeColor(0, 0, 255) << "8000";
     }
 
     void gridIsPrintedEnlargedOnOnePage() {
-        QFETCH(Colour, background);
+        QFETCH(Color, background);
         QFETCH(QString, factor);
         const QString pdfFolder = qEnvironmentVariable("CELLWEAVE_PDF_FOLDER");
         QVERIFY2(!pdfFolder.isEmpty(), "run through PrintTest.sh");
@@ -63,7 +63,7 @@ class PrintTest : public QObject {
         settings.HexesPerColumn = 4;
         settings.LineThickness = 2;
         settings.Numbering = false;
-        settings.Color(ColorIndex::Background) = background;
+        settings.ColorAt(ColorIndex::Background) = background;
         QVERIFY(SaveSettingsFile(*DefaultSettingsPath(), MakeSettingsFile(settings)));
 
         QtPlatform platform;

@@ -73,7 +73,7 @@ class QtPlatformTest : public QObject {
         QCOMPARE(text, QStringLiteral("Quit program?"));
     }
 
-    void colourChooserConfirmsAndCancels() {
+    void colorChooserConfirmsAndCancels() {
         QtPlatform platform;
         WhenModalOpens([](QWidget* modal) {
             auto* dialog = qobject_cast<QColorDialog*>(modal);
@@ -82,21 +82,21 @@ class QtPlatformTest : public QObject {
             dialog->setCurrentColor(QColor(200, 100, 50));
             dialog->accept();
         });
-        QCOMPARE(platform.ChooseColour(MakeColour(10, 20, 30, 0)),
-                 std::optional<Colour>(MakeColour(200, 100, 50)));
+        QCOMPARE(platform.ChooseColor(MakeColor(10, 20, 30, 0)),
+                 std::optional<Color>(MakeColor(200, 100, 50)));
         WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
-        QVERIFY(!platform.ChooseColour(MakeColour(10, 20, 30)).has_value());
+        QVERIFY(!platform.ChooseColor(MakeColor(10, 20, 30)).has_value());
     }
 
-    void fontChooserReturnsFaceSizeStyleAndColour() {
+    void fontChooserReturnsFaceSizeStyleAndColor() {
         QtPlatform platform;
         WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
-        FontRequest request{"DejaVu Sans", 9, MakeColour(1, 2, 3), 700, true, true, false};
+        FontRequest request{"DejaVu Sans", 9, MakeColor(1, 2, 3), 700, true, true, false};
         const auto choice = platform.ChooseFont(request);
         QVERIFY(choice.has_value());
         QCOMPARE(choice->Face, std::string("DejaVu Sans"));
         QCOMPARE(choice->SizeTenths, 90);
-        QCOMPARE(choice->Color, MakeColour(1, 2, 3));
+        QCOMPARE(choice->TextColor, MakeColor(1, 2, 3));
         QCOMPARE(choice->Weight, 700);
         QVERIFY(choice->Italic && choice->Underline && !choice->StrikeOut);
 

@@ -36,7 +36,7 @@ class ScriptedPlatform : public Platform {
     };
 
     std::deque<MessageAnswer> MessageAnswers;
-    std::deque<std::optional<Colour>> ColourAnswers;
+    std::deque<std::optional<Color>> ColorAnswers;
     std::deque<std::optional<FontChoice>> FontAnswers;
     std::deque<std::optional<std::string>> TextAnswers;
     std::deque<std::optional<SaveFileChoice>> SaveFileAnswers;
@@ -46,7 +46,7 @@ class ScriptedPlatform : public Platform {
     Platform* Clipboard = nullptr;
 
     std::vector<Message> Messages;
-    std::vector<Colour> ColourRequests;
+    std::vector<Color> ColorRequests;
     std::vector<FontRequest> FontRequests;
     std::vector<std::string> OpenedDocuments;
     struct TextRequest {
@@ -74,9 +74,9 @@ class ScriptedPlatform : public Platform {
         TextRequests.push_back({title, prompt, initial});
         return Next(TextAnswers);
     }
-    std::optional<Colour> ChooseColour(Colour initial) override {
-        ColourRequests.push_back(initial);
-        return Next(ColourAnswers);
+    std::optional<Color> ChooseColor(Color initial) override {
+        ColorRequests.push_back(initial);
+        return Next(ColorAnswers);
     }
     std::optional<FontChoice> ChooseFont(const FontRequest& request) override {
         FontRequests.push_back(request);

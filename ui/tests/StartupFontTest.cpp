@@ -100,7 +100,7 @@ class StartupFontTest : public QObject {
         int numberInk = 0;
         for (int y = 0; y < grid->Height(); ++y) {
             for (int x = 0; x < grid->Width(); ++x) {
-                const Colour c = grid->Row(y)[x];
+                const Color c = grid->Row(y)[x];
                 numberInk += AlphaOf(c) == 255 && RedOf(c) == 64 && GreenOf(c) == 64;
             }
         }

@@ -29,8 +29,8 @@ using test::ScratchFolder;
 struct Picture {
     int Width = 0;
     int Height = 0;
-    std::vector<Colour> Pixels;
-    Colour At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
+    std::vector<Color> Pixels;
+    Color At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
 };
 
 bool ReadPicture(const std::string& path, Picture& out) {
@@ -72,14 +72,14 @@ Picture Downsample(const Picture& fine, int factor) {
             unsigned sum[4] = {};
             for (int v = 0; v < factor; ++v) {
                 for (int u = 0; u < factor; ++u) {
-                    const Colour c = fine.At(x * factor + u, y * factor + v);
+                    const Color c = fine.At(x * factor + u, y * factor + v);
                     sum[0] += RedOf(c), sum[1] += GreenOf(c), sum[2] += BlueOf(c);
                     sum[3] += AlphaOf(c);
                 }
             }
             const unsigned n = static_cast<unsigned>(factor * factor);
             coarse.Pixels[static_cast<std::size_t>(y) * coarse.Width + x] =
-                MakeColour(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n);
+                MakeColor(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n);
         }
     }
     return coarse;
@@ -111,7 +111,7 @@ Picture RenderVector(const GridSettings& settings, VectorFormat format, int widt
 
 // The share of a pixel's area that holds ink: dark over the white background. The raster's
 // smoothing tints (alpha 64) hold a quarter.
-double InkOf(Colour c) {
+double InkOf(Color c) {
     return AlphaOf(c) / 255.0 * (1 - (RedOf(c) + GreenOf(c) + BlueOf(c)) / (3 * 255.0));
 }
 
@@ -162,8 +162,8 @@ GridSettings LineSettings(const LineCase& c) {
     settings.CenterMarkers = c.Markers;
     settings.MarkerStyle = c.Marker;
     settings.Numbering = false;
-    settings.Color(ColorIndex::Background) = MakeColour(255, 255, 255);
-    settings.Color(ColorIndex::Marker) = MakeColour(120, 0, 0);
+    settings.ColorAt(ColorIndex::Background) = MakeColor(255, 255, 255);
+    settings.ColorAt(ColorIndex::Marker) = MakeColor(120, 0, 0);
     return settings;
 }
 
@@ -191,7 +191,7 @@ TEST_P(VectorLines, CoverTheRastersLinePixelsAndNoOthers) {
     EXPECT_GE(vectorCovered, 0.98);
     // Both images have lines at all.
     EXPECT_GT(std::count_if(raster.Pixels.begin(), raster.Pixels.end(),
-                            [](Colour c) { return InkOf(c) >= 0.5; }),
+                            [](Color c) { return InkOf(c) >= 0.5; }),
               100);
 }
 
@@ -256,7 +256,7 @@ InkBox NumberInk(const Picture& picture, const LabelCell& cell) {
          ++y) {
         for (int x = std::max(0, cell.X - 3); x < std::min(picture.Width, cell.X + cell.Width + 3);
              ++x) {
-            const Colour c = picture.At(x, y);
+            const Color c = picture.At(x, y);
             if (RedOf(c) >= 128 || BlueOf(c) <= RedOf(c) + 20) continue;
             box.Left = std::min(box.Left, x), box.Right = std::max(box.Right, x);
             box.Top = std::min(box.Top, y), box.Bottom = std::max(box.Bottom, y);
@@ -297,9 +297,9 @@ GridSettings LabelSettings(const LabelCase& c) {
     settings.HexesPerColumn = 2;
     settings.NumberingScheme = NumberingScheme::ColumnsLeftLetters;
     settings.NumberFont.Style = c.Style;
-    settings.Color(ColorIndex::Background) = MakeColour(255, 255, 255);
-    settings.Color(ColorIndex::Number) = MakeColour(0, 0, 160);
-    settings.Color(ColorIndex::NumberBack) = MakeColour(255, 255, 160);
+    settings.ColorAt(ColorIndex::Background) = MakeColor(255, 255, 255);
+    settings.ColorAt(ColorIndex::Number) = MakeColor(0, 0, 160);
+    settings.ColorAt(ColorIndex::NumberBack) = MakeColor(255, 255, 160);
     return settings;
 }
 
@@ -326,7 +326,7 @@ TEST_P(VectorLabels, LandWithinOnePixelOfTheRastersText) {
         // The background box fills the cell in both: its corners hold the back colour.
         for (const auto& [x, y] : {std::pair{cell.X, cell.Y},
                                    std::pair{cell.X + cell.Width - 1, cell.Y + cell.Height - 1}})
-            EXPECT_EQ(vector.At(x, y) & 0xFFFFFF, MakeColour(255, 255, 160) & 0xFFFFFF)
+            EXPECT_EQ(vector.At(x, y) & 0xFFFFFF, MakeColor(255, 255, 160) & 0xFFFFFF)
                 << cell.Text << " at " << x << ", " << y;
     }
 }
@@ -415,15 +415,15 @@ TEST(VectorPdf, HoldsTheNumbersAsTextInTheNumberFont) {
 
 struct AlphaCase {
     const char* Name;
-    Colour Background;
-    Colour Line;
+    Color Background;
+    Color Line;
 };
 
 const AlphaCase kAlphaCases[] = {
-    {"transparent_background", Transparent, MakeColour(0, 0, 0)},
-    {"half_transparent_lines", Transparent, MakeColour(200, 40, 10, 128)},
-    {"tinted_background", MakeColour(20, 90, 200, 100), MakeColour(0, 0, 0)},
-    {"both_partly_transparent", MakeColour(250, 250, 0, 60), MakeColour(0, 120, 0, 200)},
+    {"transparent_background", Transparent, MakeColor(0, 0, 0)},
+    {"half_transparent_lines", Transparent, MakeColor(200, 40, 10, 128)},
+    {"tinted_background", MakeColor(20, 90, 200, 100), MakeColor(0, 0, 0)},
+    {"both_partly_transparent", MakeColor(250, 250, 0, 60), MakeColor(0, 120, 0, 200)},
 };
 
 void PrintTo(const AlphaCase& c, std::ostream* out) {
@@ -433,15 +433,15 @@ void PrintTo(const AlphaCase& c, std::ostream* out) {
 class VectorAlpha : public testing::TestWithParam<AlphaCase> {};
 
 // rsvg-convert keeps alpha, so the SVG shows whether colours keep theirs.
-TEST_P(VectorAlpha, KeepsTheColoursAlphaAndDrawsNoTransparentBackground) {
+TEST_P(VectorAlpha, KeepsTheColorsAlphaAndDrawsNoTransparentBackground) {
     const AlphaCase& c = GetParam();
     GridSettings settings;
     settings.HexesPerRow = 2;
     settings.HexesPerColumn = 2;
     settings.Numbering = false;
     settings.AntiAlias = false;
-    settings.Color(ColorIndex::Background) = c.Background;
-    settings.Color(ColorIndex::Line) = c.Line;
+    settings.ColorAt(ColorIndex::Background) = c.Background;
+    settings.ColorAt(ColorIndex::Line) = c.Line;
     ScratchFolder folder;
     const Picture raster = RenderRaster(settings);
     const Picture vector =
@@ -450,7 +450,7 @@ TEST_P(VectorAlpha, KeepsTheColoursAlphaAndDrawsNoTransparentBackground) {
     const int s = static_cast<int>(g.ShortLeg), cl = static_cast<int>(g.LongLeg);
     // The middle of hex (0, 0)'s top side, and its centre.
     for (const auto& [x, y] : {std::pair{s + 22, 0}, std::pair{s + 22, cl}}) {
-        const Colour want = raster.At(x, y), got = vector.At(x, y);
+        const Color want = raster.At(x, y), got = vector.At(x, y);
         EXPECT_NEAR(AlphaOf(got), AlphaOf(want), 3) << x << ", " << y;
         if (AlphaOf(want) == 0) continue;
         EXPECT_NEAR(RedOf(got), RedOf(want), 3) << x << ", " << y;

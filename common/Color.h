@@ -8,38 +8,38 @@ namespace cellweave {
 
 // One pixel value: red in bits 0-7, green 8-15, blue 16-23, alpha (opacity) 24-31. In memory an
 // image of these is R, G, B, A bytes, which is what Qt and libpng take.
-using Colour = std::uint32_t;
+using Color = std::uint32_t;
 
 // The writers and the Qt conversion hand image rows over as bytes without reordering them.
 static_assert(std::endian::native == std::endian::little,
               "a Colour in memory must be R, G, B, A bytes; port the row hand-overs first");
 
 // No colour: all four bytes zero.
-inline constexpr Colour Transparent = 0;
+inline constexpr Color Transparent = 0;
 
-constexpr Colour MakeColour(unsigned red, unsigned green, unsigned blue, unsigned alpha = 255) {
+constexpr Color MakeColor(unsigned red, unsigned green, unsigned blue, unsigned alpha = 255) {
     return (red & 0xFFu) | (green & 0xFFu) << 8 | (blue & 0xFFu) << 16 | (alpha & 0xFFu) << 24;
 }
-constexpr unsigned RedOf(Colour c) {
+constexpr unsigned RedOf(Color c) {
     return c & 0xFFu;
 }
-constexpr unsigned GreenOf(Colour c) {
+constexpr unsigned GreenOf(Color c) {
     return (c >> 8) & 0xFFu;
 }
-constexpr unsigned BlueOf(Colour c) {
+constexpr unsigned BlueOf(Color c) {
     return (c >> 16) & 0xFFu;
 }
-constexpr unsigned AlphaOf(Colour c) {
+constexpr unsigned AlphaOf(Color c) {
     return c >> 24;
 }
 
 // The settings file and the defaults speak of colours as signed 32-bit integers
 // (opaque black is -16777216).
-constexpr std::int32_t ColourToSigned(Colour c) {
+constexpr std::int32_t ColorToSigned(Color c) {
     return static_cast<std::int32_t>(c);
 }
-constexpr Colour ColourFromSigned(std::int32_t v) {
-    return static_cast<Colour>(v);
+constexpr Color ColorFromSigned(std::int32_t v) {
+    return static_cast<Color>(v);
 }
 
 } // namespace cellweave
