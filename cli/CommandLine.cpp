@@ -177,29 +177,29 @@ constexpr int FirstLongOnlyId = 256;
 // ':' first: getopt_long then tells a missing value from an unknown option.
 std::string ShortOptions() {
     std::string options = ":";
-    for (const OptionSpec& spec : Specs) {
-        if (spec.Short == 0) continue;
-        options += spec.Short;
-        if (spec.HasArgument == Value) options += ':';
+    for (const OptionSpec& entry : Specs) {
+        if (entry.Short == 0) continue;
+        options += entry.Short;
+        if (entry.HasArgument == Value) options += ':';
     }
     return options;
 }
 
-int IdOf(const OptionSpec& spec) {
-    return spec.Short != 0 ? spec.Short : FirstLongOnlyId + static_cast<int>(&spec - Specs);
+int IdOf(const OptionSpec& entry) {
+    return entry.Short != 0 ? entry.Short : FirstLongOnlyId + static_cast<int>(&entry - Specs);
 }
 
 std::vector<option> LongOptions() {
     std::vector<option> options;
-    for (const OptionSpec& spec : Specs)
-        options.push_back({spec.Name, spec.HasArgument, nullptr, IdOf(spec)});
+    for (const OptionSpec& entry : Specs)
+        options.push_back({entry.Name, entry.HasArgument, nullptr, IdOf(entry)});
     options.push_back({nullptr, 0, nullptr, 0});
     return options;
 }
 
 const OptionSpec* FindSpec(int id) {
-    for (const OptionSpec& spec : Specs)
-        if (IdOf(spec) == id) return &spec;
+    for (const OptionSpec& entry : Specs)
+        if (IdOf(entry) == id) return &entry;
     return nullptr;
 }
 
@@ -208,9 +208,9 @@ std::string UnknownOption(std::string typed) {
     typed = typed.substr(0, typed.find('='));
     if (typed.rfind("--", 0) != 0 || typed.size() == 2) return "unknown option \"" + typed + "\"";
     std::string candidates;
-    for (const OptionSpec& spec : Specs) {
-        if (std::string_view(spec.Name).rfind(typed.substr(2), 0) != 0) continue;
-        candidates += (candidates.empty() ? "--" : ", --") + std::string(spec.Name);
+    for (const OptionSpec& entry : Specs) {
+        if (std::string_view(entry.Name).rfind(typed.substr(2), 0) != 0) continue;
+        candidates += (candidates.empty() ? "--" : ", --") + std::string(entry.Name);
     }
     if (candidates.empty()) return "unknown option \"" + typed + "\"";
     return "ambiguous option \"" + typed + "\": could be " + candidates;
@@ -219,13 +219,13 @@ std::string UnknownOption(std::string typed) {
 // What getopt_long refused: the word it stopped at is the last one it took.
 std::string RefusedOption(int result, char* const argv[]) {
     const std::string typed = argv[optind - 1];
-    const OptionSpec* spec = optopt != 0 ? FindSpec(optopt) : nullptr;
+    const OptionSpec* entry = optopt != 0 ? FindSpec(optopt) : nullptr;
     const bool typedLong = typed.rfind("--", 0) == 0;
-    const std::string name = spec == nullptr ? ""
-                             : typedLong     ? "--" + std::string(spec->Name)
-                                             : "-" + std::string(1, static_cast<char>(optopt));
-    if (result == ':' && spec != nullptr) return name + " needs a value";
-    if (spec != nullptr && typedLong) return name + " takes no value";
+    const std::string name = entry == nullptr ? ""
+                             : typedLong      ? "--" + std::string(entry->Name)
+                                              : "-" + std::string(1, static_cast<char>(optopt));
+    if (result == ':' && entry != nullptr) return name + " needs a value";
+    if (entry != nullptr && typedLong) return name + " takes no value";
     if (optopt != 0 && !typedLong)
         return "unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\"";
     return UnknownOption(typed);
@@ -273,9 +273,9 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
     opterr = 0;
     for (int id;
          (id = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
-        const OptionSpec* spec = id == '?' || id == ':' ? nullptr : FindSpec(id);
-        if (spec == nullptr) return Result<CommandOptions>::Failure(RefusedOption(id, argv));
-        const Problem problem = spec->Handle(parsing, "--" + std::string(spec->Name), optarg);
+        const OptionSpec* entry = id == '?' || id == ':' ? nullptr : FindSpec(id);
+        if (entry == nullptr) return Result<CommandOptions>::Failure(RefusedOption(id, argv));
+        const Problem problem = entry->Handle(parsing, "--" + std::string(entry->Name), optarg);
         if (problem) return Result<CommandOptions>::Failure(*problem);
     }
     if (optind < argc) {
@@ -289,7 +289,7 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
 
 std::vector<std::string> LongOptionNames() {
     std::vector<std::string> names;
-    for (const OptionSpec& spec : Specs) names.push_back(spec.Name);
+    for (const OptionSpec& entry : Specs) names.push_back(entry.Name);
     return names;
 }
 

@@ -46,9 +46,9 @@ class SwatchCommands {
     void GetColor(GridSettings& settings, ColorIndex index);
     void GetFont(GridSettings& settings);
     // False when the font cannot be made; NumberFontError() then says why.
-    bool CreateNumberFont(const NumberFontSpec& spec);
+    bool CreateNumberFont(const NumberFontSpec& font);
     const std::string& NumberFontError() const { return numberFontError_; }
-    void GiveFontSampleNumberFont(const NumberFontSpec& spec);
+    void GiveFontSampleNumberFont(const NumberFontSpec& font);
 
     const RasterImage& Swatch(ColorIndex index) const {
         return *swatches_[static_cast<int>(index)];
