@@ -12,6 +12,7 @@
 #include "ui/SettingsCommands.h"
 #include "ui/SwatchCommands.h"
 #include "ui/Windows.h"
+#include "vector/VectorFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +25,18 @@ namespace cellweave {
 
 namespace {
 
+// The chooser's filters, in its order; each decides the written file's extension.
+struct ImageFilter {
+    const char* Text;
+    const char* Extension;
+};
+constexpr ImageFilter ImageFilters[] = {
+    {"png file (*.png)", ".png"},
+    {"bitmap (*.bmp)", ".bmp"},
+    {"svg file (*.svg)", ".svg"},
+    {"pdf file (*.pdf)", ".pdf"},
+};
 constexpr int PngFilter = 0;
-constexpr int BitmapFilter = 1;
 
 } // namespace
 
@@ -68,15 +79,17 @@ void OutputCommands::ShowPreview() {
 std::optional<std::string> OutputCommands::ChooseImagePath() {
     SaveFileRequest request;
     request.Title = "Save Image";
-    request.Filters = {"png file (*.png)", "bitmap (*.bmp)"};
+    for (const ImageFilter& filter : ImageFilters) request.Filters.push_back(filter.Text);
     request.InitialFilter = PngFilter;
     request.InitialPath = QDir::homePath().toStdString();
     for (;;) {
         const auto choice = context_.Dialogs.ChooseSaveFile(request);
         if (!choice || choice->Path.empty()) return std::nullopt;
         // The filter decides the format, whatever extension was typed.
-        const bool bitmap = choice->Filter == BitmapFilter;
-        std::string path = ReplaceExtension(choice->Path, bitmap ? ".bmp" : ".png");
+        const int filter = choice->Filter >= 0 && choice->Filter < std::ssize(ImageFilters)
+                               ? choice->Filter
+                               : PngFilter;
+        std::string path = ReplaceExtension(choice->Path, ImageFilters[filter].Extension);
         const QFileInfo target(QString::fromStdString(path));
         if (!target.exists()) return path;
         if (context_.Dialogs.ShowMessage("Save Image",
@@ -95,8 +108,7 @@ void OutputCommands::ExportGridImage() {
 
     if (const auto path = ChooseImagePath()) {
         CELLWEAVE_MARK_LINE();
-        const bool bitmap = path->ends_with(".bmp");
-        const Status written = bitmap ? WriteBmpFile(*path, *grid) : WritePngFile(*path, *grid);
+        const Status written = WriteGridFile(*path, *grid);
         if (written) {
             context_.Windows->StatusField->setText(QStringLiteral("Image file saved as: ") +
                                                    QString::fromStdString(*path));
@@ -111,6 +123,21 @@ void OutputCommands::ExportGridImage() {
                                      MessageButtons::YesNo) == MessageAnswer::Yes) {
         CopyImageToClipboard(*grid);
     }
+}
+
+// The chosen path's extension, set by the filter, picks the writer. The vector files draw the
+// grid of the settings just rendered, one grid pixel to a 96th of an inch, so that they open at
+// the size the image has on screen.
+Status OutputCommands::WriteGridFile(const std::string& path, const RasterImage& grid) const {
+    if (path.ends_with(".bmp")) return WriteBmpFile(path, grid);
+    if (path.ends_with(".svg") || path.ends_with(".pdf")) {
+        GridSettings settings = settings_.CurrentSettings();
+        settings.HexesPerColumn = settings_.Stored().HexesPerColumn;
+        settings.HexesPerRow = settings_.Stored().HexesPerRow;
+        return WriteVectorFile(path, path.ends_with(".svg") ? VectorFormat::Svg : VectorFormat::Pdf,
+                               settings, swatches_.NumberFont());
+    }
+    return WritePngFile(path, grid);
 }
 
 void OutputCommands::CopyImageToClipboard(const RasterImage& image) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "canvas/RasterImage.h"
+#include "common/Result.h"
 #include "render/HexGrid.h"
 #include "ui/CommandContext.h"
 
@@ -35,6 +36,7 @@ class OutputCommands {
   private:
     int RenderHexGrid();
     std::optional<std::string> ChooseImagePath();
+    Status WriteGridFile(const std::string& path, const RasterImage& grid) const;
     bool DrawGridOnPage(PrintJob& job);
 
     CommandContext& context_;

@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +40,17 @@ QByteArray Head(const QString& path, int bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.read(bytes);
+}
+
+// "W x H" of the first page's size in points, as pdfinfo reads it.
+QString PdfPageSize(const QString& path) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(30000)) return {};
+    const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+ x [0-9.]+) pts"));
+    const QRegularExpressionMatch match =
+        size.match(QString::fromUtf8(info.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 // Every pixel as the file decodes, against the grid; BMP readers do not agree on the alpha of a
@@ -157,6 +170,10 @@ class OutputCommandsTest : public QObject {
                                        << "grid.png";
         QTest::addRow("bitmap, typed .png") << 1 << "grid.png"
                                             << "grid.bmp";
+        QTest::addRow("svg, typed .png") << 2 << "grid.png"
+                                         << "grid.svg";
+        QTest::addRow("pdf, no extension") << 3 << "grid"
+                                           << "grid.pdf";
     }
 
     void exportWritesTheFormatOfTheChosenFilter() {
@@ -170,16 +187,32 @@ class OutputCommandsTest : public QObject {
         QCOMPARE(platform_->SaveFileRequests.size(), std::size_t{1});
         const SaveFileRequest& request = platform_->SaveFileRequests[0];
         QCOMPARE(request.Title, std::string("Save Image"));
-        QCOMPARE(request.Filters, (std::vector<std::string>{"png file (*.png)", "bitmap (*.bmp)"}));
+        QCOMPARE(request.Filters,
+                 (std::vector<std::string>{"png file (*.png)", "bitmap (*.bmp)", "svg file (*.svg)",
+                                           "pdf file (*.pdf)"}));
         QCOMPARE(request.InitialFilter, 0);
         QCOMPARE(QString::fromStdString(request.InitialPath), QDir::homePath());
 
         const QString path = InFolder(written);
         QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files), QStringList{written});
-        const bool bitmap = filter == 1;
-        QCOMPARE(Head(path, 2), bitmap ? QByteArray("BM") : QByteArray("\x89P"));
-        const QImage decoded(path, bitmap ? "BMP" : "PNG");
-        QVERIFY(SamePixels(decoded, *app_->Output().GridImage(), !bitmap));
+        const RasterImage& grid = *app_->Output().GridImage();
+        if (filter >= 2) {
+            // A vector file of the same grid at 96 pixels per inch: its page measures the image's
+            // pixels at three quarters of a point each.
+            const QByteArray head = Head(path, 4096);
+            QCOMPARE(head.left(4), filter == 2 ? QByteArray("<?xm") : QByteArray("%PDF"));
+            const QString width = QString::number(grid.Width() * 0.75);
+            const QString height = QString::number(grid.Height() * 0.75);
+            QVERIFY2(filter == 2 ? head.contains(("width=\"" + width + "pt\"").toLatin1()) &&
+                                       head.contains(("height=\"" + height + "pt\"").toLatin1())
+                                 : PdfPageSize(path) == width + " x " + height,
+                     qPrintable(width + " x " + height));
+        } else {
+            const bool bitmap = filter == 1;
+            QCOMPARE(Head(path, 2), bitmap ? QByteArray("BM") : QByteArray("\x89P"));
+            const QImage decoded(path, bitmap ? "BMP" : "PNG");
+            QVERIFY(SamePixels(decoded, grid, !bitmap));
+        }
         QCOMPARE(W().StatusField->text(), QStringLiteral("Image file saved as: ") + path);
         QCOMPARE(platform_->Messages.size(), std::size_t{1});
         CheckClipboardQuestion(0);
