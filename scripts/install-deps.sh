@@ -12,7 +12,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libcairo2-dev
   fonts-liberation fonts-dejavu-core
-  qt6-base-dev librsvg2-bin xdg-utils
+  qt6-base-dev libxcb1-dev librsvg2-bin xdg-utils
 )
 # --packages: what scripts/package.sh needs besides: its build includes the tests (GoogleTest),
 # and dpkg-shlibdeps and lintian.

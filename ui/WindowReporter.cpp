@@ -2,6 +2,7 @@
 #include "ui/WindowReporter.h"
 
 #include "ui/Platform.h"
+#include "ui/WindowDecorations.h"
 #include "ui/Windows.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ void WindowReporter::ShowError(const std::string& message) {
 void WindowReporter::ShowProgress() {
     if (windows_ == nullptr) return;
     windows_->ProgressBar->setValue(0);
+    AskForTitleBarOnly(windows_->ProgressWindow);
     windows_->ProgressWindow->show();
     windows_->ProgressWindow->raise();
     windows_->ProgressWindow->activateWindow();

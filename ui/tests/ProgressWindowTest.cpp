@@ -5,6 +5,7 @@
 #include "ui/tests/AppUnderTest.h"
 
 #include <QEvent>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 #include <QWindow>
@@ -23,6 +24,15 @@ class PaintCounter : public QObject {
         return false;
     }
 };
+
+// What xprop reads of the window's hints and of what the window manager allows it.
+QString WindowProperties(WId window) {
+    QProcess xprop;
+    xprop.start("xprop",
+                {"-id", QString::number(window), "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS"});
+    if (!xprop.waitForFinished(10000)) return {};
+    return QString::fromUtf8(xprop.readAllStandardOutput());
+}
 
 } // namespace
 
@@ -47,6 +57,25 @@ class ProgressWindowTest : public QObject {
         w.ProgressBar->removeEventFilter(&counter);
         QVERIFY(exposed);
         QVERIFY(paints > 0);
+    }
+
+    // The window manager is asked for a title bar and a border alone, with moving as the only
+    // function, so that it offers no minimise, maximise or close. Openbox, the manager these tests
+    // run under, keeps close and minimise for every titled window whatever the hints say (by its
+    // own policy), so what it shows can confirm only that maximising is gone.
+    void asksForATitleBarOnly() {
+        AppUnderTest fixture([](int) {});
+        AppWindows& w = fixture.App->Windows();
+        fixture.App->Reporter().ShowProgress();
+        QTest::qWait(300);
+        const QString properties = WindowProperties(w.ProgressWindow->winId());
+        fixture.App->Reporter().HideProgress();
+        // flags: functions and decorations; functions: move; decorations: border and title.
+        QVERIFY2(properties.contains("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x4, 0xa, 0x0, 0x0"),
+                 qPrintable(properties));
+        const QString allowed = properties.section("_NET_WM_ALLOWED_ACTIONS", 1);
+        QVERIFY2(allowed.contains("_NET_WM_ACTION_MOVE"), qPrintable(properties));
+        QVERIFY2(!allowed.contains("_NET_WM_ACTION_MAXIMIZE"), qPrintable(properties));
     }
 };
 
