@@ -286,9 +286,14 @@ int Canvas::MeasureTextHeight(std::string_view text) const {
 }
 
 void Canvas::DrawTextAt(int x, int y, std::string_view text, Color front, Color back) {
+    DrawTextPart(x, y, text, front, back, Writable());
+}
+
+void Canvas::DrawTextPart(int x, int y, std::string_view text, Color front, Color back,
+                          const IntRect& part) {
     if (image_ == nullptr || text.empty() || !font_) return;
     const IntRect textCell{x, y, font_->MeasureTextWidth(text), font_->MeasureTextHeight(text)};
-    const IntRect box = textCell.Intersected(Writable());
+    const IntRect box = textCell.Intersected(Writable()).Intersected(part);
     if (box.IsEmpty()) return;
     if (!cellColorsValid_ || front != cellFront_ || back != cellBack_) {
         for (unsigned c = 0; c < 256; ++c)

@@ -60,6 +60,9 @@ class Canvas {
     void FloodFill(int x, int y, Color color);
     // The text cell replaces what lies under it in either mode: its back colour is part of it.
     void DrawTextAt(int x, int y, std::string_view text, Color front, Color back);
+    // Only the pixels of that text cell inside part: the same pixels DrawTextAt would give them.
+    void DrawTextPart(int x, int y, std::string_view text, Color front, Color back,
+                      const IntRect& part);
     int MeasureTextWidth(std::string_view text) const;
     int MeasureTextHeight(std::string_view text) const;
 

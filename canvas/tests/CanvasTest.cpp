@@ -441,5 +441,50 @@ TEST(Canvas, TextCellReplacesWhatLiesUnderItInBlendModeToo) {
     EXPECT_GT(cleared, 0);
 }
 
+// A cell drawn as pieces, in any cut, gives the pixels of the cell drawn whole; nothing outside
+// the pieces changes.
+TEST(Canvas, TextCellDrawnInPartsEqualsTheWholeCell) {
+    auto font = FontHandle::Create("Arial Narrow", 20, 0);
+    ASSERT_TRUE(font) << font.Error();
+    auto whole = CreateRasterImage(50, 30, PixelFormat::Rgba8888);
+    auto pieces = CreateRasterImage(50, 30, PixelFormat::Rgba8888);
+    ASSERT_TRUE(whole && pieces);
+    const Color front = MakeColor(10, 20, 30), back = MakeColor(200, 190, 180, 128);
+    {
+        Canvas canvas;
+        ASSERT_TRUE(canvas.BeginDrawing(whole.get()));
+        canvas.SelectFont(*font);
+        canvas.FillBox(0, 0, 50, 30, Red);
+        canvas.DrawTextAt(-3, 2, "7A9", front, back);
+    }
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(pieces.get()));
+    canvas.SelectFont(*font);
+    canvas.FillBox(0, 0, 50, 30, Red);
+    const int w = canvas.MeasureTextWidth("7A9"), h = canvas.MeasureTextHeight("7A9");
+    ASSERT_GT(w, 8);
+    // An L of two pieces, a piece past the image's edge, and one of a single pixel.
+    const IntRect parts[] = {{-3, 2, 5, h},
+                             {2, 2, w - 5, 3},
+                             {2, 5, w - 6, h - 3},
+                             {w - 4, 5, 1, 1},
+                             {w - 4, 6, 1, h - 4}};
+    for (const IntRect& part : parts) canvas.DrawTextPart(-3, 2, "7A9", front, back, part);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 50; ++x)
+            ASSERT_EQ(pieces->Row(y)[x], whole->Row(y)[x]) << x << "," << y;
+    // Only a piece is drawn, not the rest of its cell.
+    canvas.FillBox(0, 0, 50, 30, Red);
+    canvas.DrawTextPart(-3, 2, "7A9", front, back, {4, 4, 2, 2});
+    int changed = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 50; ++x)
+            if (pieces->Row(y)[x] != Red) {
+                ++changed;
+                EXPECT_TRUE(x >= 4 && x < 6 && y >= 4 && y < 6) << x << "," << y;
+            }
+    EXPECT_EQ(changed, 4);
+}
+
 } // namespace
 } // namespace cellweave
