@@ -40,8 +40,8 @@ Case MakeCase(int index) {
         s.Sideless = true, s.StubSize = 0, s.LineThickness = 2147483647;
         return {"absurd: 100 x 100, sideless, thickness 2147483647, stubs 0", s};
     case 4:
-        s.HexesPerRow = s.HexesPerColumn = 40, s.NumberFont.Size = 2304; // 3072 px
-        return {"absurd: 40 x 40, 3072-pixel number font", s};
+        s.HexesPerRow = s.HexesPerColumn = 100, s.NumberFont.Size = 2304; // 3072 px
+        return {"absurd: 100 x 100, 3072-pixel number font", s};
     case 5:
         return {"absurd: default grid, number font at 10000 dpi", s, 10000};
     case 0:

@@ -47,6 +47,7 @@ class Canvas {
     void SetDrawMode(DrawMode mode) { mode_ = mode; }
     DrawMode CurrentDrawMode() const { return mode_; }
     void SelectFont(std::shared_ptr<const FontHandle> font);
+    const FontHandle* Font() const { return font_.get(); }
 
     void FillBox(int x, int y, int width, int height, Color color);
     void DrawLine(int x, int y, int width, int height, Color color);

@@ -5,11 +5,13 @@
 #include "common/Numbers.h"
 #include "render/AALine_p.h"
 #include "render/HexGeometry.h"
+#include "render/LabelCover_p.h"
 #include "render/Numbering.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,19 +38,20 @@ class GridPainter {
 
     void DrawAll(RenderReporter& reporter) {
         const std::int64_t firstKept = FirstKeptHex();
+        if (settings_.Numbering) FindVisibleLabels();
         std::int64_t index = 0;
         if (vertical_) {
             for (std::int32_t i = -1; i <= cols_; ++i) {
                 reporter.SetProgress(static_cast<int>(std::int64_t{i} * 100 / cols_));
                 for (std::int32_t j = -1; j <= rows_; ++j, ++index) {
-                    if (index >= firstKept) DrawHex(i, j, index == firstKept);
+                    if (index >= firstKept) DrawHex(i, j, index, index == firstKept);
                 }
             }
         } else {
             for (std::int32_t j = -1; j <= rows_; ++j) {
                 reporter.SetProgress(static_cast<int>(std::int64_t{j} * 100 / rows_));
                 for (std::int32_t i = -1; i <= cols_; ++i, ++index) {
-                    if (index >= firstKept) DrawHex(i, j, index == firstKept);
+                    if (index >= firstKept) DrawHex(i, j, index, index == firstKept);
                 }
             }
         }
@@ -77,8 +80,42 @@ class GridPainter {
         return last;
     }
 
+    // Labels far larger than their hexes cover each other many times over, and composing each
+    // whole would cost a full-image fill per label; then only what stays visible of each is drawn.
+    // The cells are listed by the hexes' place in the drawing order.
+    void FindVisibleLabels() {
+        const FontHandle* font = canvas_.Font();
+        if (font == nullptr) return;
+        // Labels of a readable size stop here: even were all as large as the first or the last
+        // labelled hex's, together they would cover less than the image.
+        double largest = 0;
+        const std::int32_t step = std::max<std::int32_t>(numbering_.LabelStep, 1);
+        for (const auto& [i, j] : {std::pair{0, 0}, std::pair{cols_ - 1 - (cols_ - 1) % step,
+                                                              rows_ - 1 - (rows_ - 1) % step}}) {
+            const HexOrigin origin = ComputeHexOrigin(settings_, g_, i, j);
+            const IntRect cell =
+                PlaceHexLabel(*font, settings_, numbering_, label_, i, j, origin.X, origin.Y).Cell;
+            largest = std::max(largest, static_cast<double>(cell.Width) * cell.Height);
+        }
+        if (largest * rows_ * cols_ <= static_cast<double>(width_) * static_cast<double>(height_))
+            return;
+        std::vector<IntRect> cells;
+        const std::int32_t outer = vertical_ ? cols_ : rows_, inner = vertical_ ? rows_ : cols_;
+        cells.reserve(static_cast<std::size_t>(outer + 2) * static_cast<std::size_t>(inner + 2));
+        for (std::int32_t k = -1; k <= outer; ++k) {
+            for (std::int32_t l = -1; l <= inner; ++l) {
+                const std::int32_t i = vertical_ ? k : l, j = vertical_ ? l : k;
+                const HexOrigin origin = ComputeHexOrigin(settings_, g_, i, j);
+                cells.push_back(
+                    PlaceHexLabel(*font, settings_, numbering_, label_, i, j, origin.X, origin.Y)
+                        .Cell);
+            }
+        }
+        if (CellsOverdrawImage(cells, bounds_)) visibleLabels_.emplace(cells, bounds_);
+    }
+
     // The hex whose gap box erases everything before it skips the outline that box erases.
-    void DrawHex(std::int32_t i, std::int32_t j, bool erasedByOwnGap) {
+    void DrawHex(std::int32_t i, std::int32_t j, std::int64_t index, bool erasedByOwnGap) {
         const HexOrigin origin = ComputeHexOrigin(settings_, g_, i, j);
         const std::int64_t X = origin.X, Y = origin.Y;
         if (!erasedByOwnGap) {
@@ -88,7 +125,9 @@ class GridPainter {
         if (settings_.Sideless) DrawGaps(origin);
         if (settings_.Numbering) {
             canvas_.SetDrawMode(DrawMode::Replace);
-            DrawHexLabel(canvas_, settings_, numbering_, label_, i, j, X, Y);
+            DrawHexLabel(canvas_, settings_, numbering_, label_, i, j, X, Y,
+                         visibleLabels_ ? &visibleLabels_->PartsOf(static_cast<std::size_t>(index))
+                                        : nullptr);
             canvas_.SetDrawMode(DrawMode::Blend);
         }
         if (settings_.CenterMarkers) DrawMarker(origin);
@@ -203,6 +242,7 @@ class GridPainter {
     const bool beyondClamp_ = width_ - 1 > LineClamp || height_ - 1 > LineClamp;
     const LabelGeometry label_;
     std::int64_t plus_ = 0, minus_ = 0, passReach_ = 0;
+    std::optional<VisibleCellParts> visibleLabels_;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/Numbers.h"
 
 #include <limits>
+#include <utility>
 
 namespace cellweave {
 
@@ -107,19 +108,35 @@ std::string HexLabelText(const GridSettings& settings, const NumberingState& sta
                         WrapAdd(WrapAdd(j, state.RowOffset), 1), state);
 }
 
-void DrawHexLabel(Canvas& canvas, const GridSettings& settings, const NumberingState& state,
-                  const LabelGeometry& geometry, std::int32_t i, std::int32_t j, std::int64_t X,
-                  std::int64_t Y) {
-    const std::string label = HexLabelText(settings, state, i, j);
-    if (label.empty()) return;
-    const int tw = canvas.MeasureTextWidth(label);
-    const int th = canvas.MeasureTextHeight(label);
+HexLabelCell PlaceHexLabel(const FontHandle& font, const GridSettings& settings,
+                           const NumberingState& state, const LabelGeometry& geometry,
+                           std::int32_t i, std::int32_t j, std::int64_t X, std::int64_t Y) {
+    std::string label = HexLabelText(settings, state, i, j);
+    if (label.empty()) return {};
+    const int tw = font.MeasureTextWidth(label);
+    const int th = font.MeasureTextHeight(label);
     const TextCellPosition at = LabelPosition(geometry, state.NumbersAtBottom, X, Y, tw, th);
     // The renderer keeps hex origins well inside the int range; a cell this far out is not drawn.
     constexpr std::int64_t Far = std::numeric_limits<int>::max() / 2;
-    if (at.x < -Far || at.x > Far || at.y < -Far || at.y > Far) return;
-    canvas.DrawTextAt(static_cast<int>(at.x), static_cast<int>(at.y), label, settings.NumberColor(),
-                      settings.NumberBackColor());
+    if (at.x < -Far || at.x > Far || at.y < -Far || at.y > Far) return {};
+    return {std::move(label), {at.x, at.y, tw, th}};
+}
+
+void DrawHexLabel(Canvas& canvas, const GridSettings& settings, const NumberingState& state,
+                  const LabelGeometry& geometry, std::int32_t i, std::int32_t j, std::int64_t X,
+                  std::int64_t Y, const std::vector<IntRect>* visibleParts) {
+    if (canvas.Font() == nullptr) return;
+    const HexLabelCell label = PlaceHexLabel(*canvas.Font(), settings, state, geometry, i, j, X, Y);
+    if (label.Text.empty()) return;
+    const int x = static_cast<int>(label.Cell.X), y = static_cast<int>(label.Cell.Y);
+    if (visibleParts == nullptr) {
+        canvas.DrawTextAt(x, y, label.Text, settings.NumberColor(), settings.NumberBackColor());
+        return;
+    }
+    for (const IntRect& part : *visibleParts) {
+        canvas.DrawTextPart(x, y, label.Text, settings.NumberColor(), settings.NumberBackColor(),
+                            part);
+    }
 }
 
 } // namespace cellweave

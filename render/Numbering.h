@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cellweave {
 
@@ -55,10 +56,21 @@ TextCellPosition LabelPosition(const LabelGeometry& geometry, bool numbersAtBott
 std::string HexLabelText(const GridSettings& settings, const NumberingState& state, std::int32_t i,
                          std::int32_t j);
 
-// The label step for the hex (i, j) with origin (X, Y): draws its label when it gets one.
+// The label of the hex (i, j) with origin (X, Y) and its text cell in the font; an empty text
+// when it gets none, or when the cell lies too far out to be drawn.
+struct HexLabelCell {
+    std::string Text;
+    IntRect Cell;
+};
+HexLabelCell PlaceHexLabel(const FontHandle& font, const GridSettings& settings,
+                           const NumberingState& state, const LabelGeometry& geometry,
+                           std::int32_t i, std::int32_t j, std::int64_t X, std::int64_t Y);
+
+// The label step for the hex (i, j) with origin (X, Y): draws its label when it gets one, whole,
+// or only the given parts of its cell when there are parts (empty: none of it shows).
 // The canvas is in Replace mode with the number font selected.
 void DrawHexLabel(Canvas& canvas, const GridSettings& settings, const NumberingState& state,
                   const LabelGeometry& geometry, std::int32_t i, std::int32_t j, std::int64_t X,
-                  std::int64_t Y);
+                  std::int64_t Y, const std::vector<IntRect>* visibleParts = nullptr);
 
 } // namespace cellweave

@@ -64,8 +64,9 @@ AbsurdCase MakeAbsurdCase(int index) {
         s.HexSide = 5;
         return {"sideless, thickness 2147483647, stubs 0", s, 96};
     case 1:
-        s.HexesPerRow = s.HexesPerColumn = 40;
-        s.HexSide = 5;
+        // Every label covers hundreds of hexes: drawn whole, the labels alone write the image
+        // thousands of times over.
+        s.HexesPerRow = s.HexesPerColumn = 100;
         s.NumberFont.Size = 2304; // 3072 pixels at 96 dpi
         return {"3072-pixel number font", s, 96};
     default:

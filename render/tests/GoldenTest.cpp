@@ -91,6 +91,37 @@ std::vector<GoldenCase> Cases() {
         s.NumberFont.Style = 256; // bold
         cases.push_back(c);
     }
+    // Labels several times the size of their hexes, which hide most of each other.
+    {
+        GoldenCase c{"oversized-labels", DefaultSettings};
+        GridSettings& s = c.settings;
+        s.HexSide = 10;
+        s.HexesPerRow = 7;
+        s.HexesPerColumn = 6;
+        s.LineThickness = 2;
+        s.CenterMarkers = true;
+        s.NumberFont.Size = 30;
+        s.ColorAt(ColorIndex::NumberBack) = MakeColor(255, 224, 160, 128);
+        cases.push_back(c);
+    }
+    {
+        GoldenCase c{"oversized-labels-pointy-bottom", DefaultSettings};
+        GridSettings& s = c.settings;
+        s.Orientation = Orientation::Horizontal;
+        s.HexSide = 9;
+        s.HexesPerRow = 6;
+        s.HexesPerColumn = 7;
+        s.Sideless = true;
+        s.StubSize = 15;
+        s.NumberingScheme = NumberingScheme::RowCommaColumn;
+        s.NumbersAtBottom = true;
+        s.NumberingGap = 1;
+        s.NumberFont.Size = 28;
+        s.NumberFont.Style = 256; // bold
+        s.ColorAt(ColorIndex::Line) = MakeColor(0, 0, 255, 128);
+        s.ColorAt(ColorIndex::Background) = MakeColor(255, 255, 255);
+        cases.push_back(c);
+    }
     return cases;
 }
 
