@@ -279,7 +279,10 @@ int ApplyPhysicalOptions(const CommandOptions& options, SettingsFile& file,
         physical.Choice = *choice;
         chosen.HexSide = choice->HexSide;
         ApplyOverrides(chosen, file);
-        messages.Line(AchievedSizeText(*choice, options.HexSize->Unit, options.PixelsPerInch));
+        // A vector page is scaled to the exact length, which is then what is achieved.
+        const double ppi =
+            IsVector(options.Format) ? choice->ExactPixelsPerInch : options.PixelsPerInch;
+        messages.Line(AchievedSizeText(*choice, options.HexSize->Unit, ppi));
     }
     if (!options.OntoPath) return 0;
     Result<std::unique_ptr<RasterImage>> picture = ReadPicture(*options.OntoPath);

@@ -552,6 +552,8 @@ TEST_F(RenderCommand, VectorPagesShowTheHexesAtExactlyTheAskedLength) {
         const CommandRun run = RunCommand(folder_, {"--hex-size", "25mm", "--columns", "3",
                                                     "--rows", "2", "--show-settings", "-o", name});
         ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("hex 25.00 mm across flats at 95.504 ppi\n"), std::string::npos)
+            << run.out;
         GridSettings settings;
         settings.HexSide = static_cast<std::int32_t>(NumberAfter(run.out, "side = "));
         const HexGeometry g = ComputeHexGeometry(settings, 2, 3);
