@@ -162,6 +162,23 @@ void Canvas::FillBox(int x, int y, int width, int height, Color color) {
     FillRect(IntRect::FromSignedSize(x, y, width, height), color);
 }
 
+void Canvas::BlendImage(const RasterImage& source, int x, int y) {
+    if (image_ == nullptr || &source == image_) return;
+    const IntRect box = IntRect{x, y, source.Width(), source.Height()}.Intersected(Writable());
+    if (box.IsEmpty()) return;
+    // A 24-bit source keeps its alpha byte at 0, which means opaque, not transparent.
+    const Color opaque = source.HasAlpha() ? 0 : 0xFF000000u;
+    const DrawMode mode = mode_;
+    mode_ = DrawMode::Blend;
+    for (std::int64_t row = box.Y; row < box.Bottom(); ++row) {
+        const Color* from = source.Row(static_cast<int>(row - y)) + (box.X - x);
+        for (std::int64_t column = box.X; column < box.Right(); ++column, ++from) {
+            WritePixel(static_cast<int>(column), static_cast<int>(row), *from | opaque);
+        }
+    }
+    mode_ = mode;
+}
+
 void Canvas::DrawLine(int x, int y, int width, int height, Color color) {
     if (image_ == nullptr || width == 0 || height == 0) return;
     // The far end is included, so a size of 1 or -1 is a single pixel.

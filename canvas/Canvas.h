@@ -59,6 +59,10 @@ class Canvas {
     void PlotPixel(int x, int y, Color color);
     Color ReadPixel(int x, int y) const;
     void FloodFill(int x, int y, Color color);
+    // Composes the source's pixels over the image with the source's top-left pixel at (x, y), by
+    // the Blend rule in either mode; an opaque source's pixels count as opaque. The source is
+    // another image than the one drawn on.
+    void BlendImage(const RasterImage& source, int x, int y);
     // The text cell replaces what lies under it in either mode: its back colour is part of it.
     void DrawTextAt(int x, int y, std::string_view text, Color front, Color back);
     // Only the pixels of that text cell inside part: the same pixels DrawTextAt would give them.

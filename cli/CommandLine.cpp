@@ -128,6 +128,35 @@ Problem TakeFont(Parsing& p, const std::string& name, const char* value) {
     return Take(p.Options.Overrides.NumberFont, ParseFontSpec(name, value));
 }
 
+// --hex-size is read once every option is in, as "px" counts pixels at the --ppi given after it.
+Problem TakeHexSize(Parsing& p, const std::string&, const char* value) {
+    p.Options.HexSizeText = value;
+    return std::nullopt;
+}
+
+Problem TakePixelsPerInch(Parsing& p, const std::string& name, const char* value) {
+    const Result<std::int32_t> ppi = ParseWholeNumber(name, value, 1, 100000);
+    if (!ppi) return ppi.Error();
+    p.Options.PixelsPerInch = *ppi, p.Options.PixelsPerInchGiven = true;
+    return std::nullopt;
+}
+
+// "X,Y" in pixels, either negative.
+Problem TakeOffset(Parsing& p, const std::string& name, const char* value) {
+    const std::string text = value;
+    const std::size_t comma = text.find(',');
+    const std::string takes =
+        name + " takes X,Y in whole pixels such as 10,-20, not \"" + text + "\"";
+    if (comma == std::string::npos) return takes;
+    const Result<std::int32_t> x =
+        ParseWholeNumber(name, text.substr(0, comma).c_str(), -INT32_MAX, INT32_MAX);
+    const Result<std::int32_t> y =
+        ParseWholeNumber(name, text.substr(comma + 1).c_str(), -INT32_MAX, INT32_MAX);
+    if (!x || !y) return takes;
+    p.Options.OffsetX = *x, p.Options.OffsetY = *y, p.Options.OffsetGiven = true;
+    return std::nullopt;
+}
+
 using C = CommandOptions;
 using S = SettingOverrides;
 constexpr int Value = required_argument;
@@ -171,6 +200,11 @@ const OptionSpec Specs[] = {
     {"number-colour", Value, 0, TakeColor<ColorIndex::Number>},
     {"marker-colour", Value, 0, TakeColor<ColorIndex::Marker>},
     {"number-background-colour", Value, 0, TakeColor<ColorIndex::NumberBack>},
+    {"hex-size", Value, 0, TakeHexSize},
+    {"ppi", Value, 0, TakePixelsPerInch},
+    {"onto", Value, 0, TakeFileName<&C::OntoPath>},
+    {"offset", Value, 0, TakeOffset},
+    {"fit", Alone, 0, SetOption<&C::Fit>},
 };
 constexpr int FirstLongOnlyId = 256;
 
@@ -263,6 +297,46 @@ Problem SettleFormat(Parsing& p) {
     return std::nullopt;
 }
 
+// The length is read at the resolution given, and refused when no hex could have it. --side and
+// --hex-size both set the hex side: rather than one silently beating the other, both are refused.
+Problem SettlePhysicalSize(Parsing& p) {
+    CommandOptions& o = p.Options;
+    if (!o.HexSizeText) {
+        if (o.PixelsPerInchGiven)
+            return std::string("--ppi is the resolution of --hex-size; give both");
+        return std::nullopt;
+    }
+    if (o.Overrides.HexSide)
+        return std::string("--side and --hex-size both set the hex side; give one");
+    const double ppi = o.PixelsPerInch;
+    const Result<Length> length = ParseLength(*o.HexSizeText, ppi);
+    if (!length) return length.Error();
+    // The size limits do not depend on the other settings, which are not known yet.
+    const Result<HexSideChoice> choice = ChooseHexSide(GridSettings{}, length->Inches, ppi);
+    if (!choice) return "--hex-size \"" + *o.HexSizeText + "\": " + choice.Error();
+    o.HexSize = *length;
+    return std::nullopt;
+}
+
+// --offset and --fit say where the grid goes on the picture of --onto, which takes pixels only.
+Problem SettleOnto(const Parsing& p) {
+    const CommandOptions& o = p.Options;
+    if (!o.OntoPath) {
+        if (o.OffsetGiven)
+            return std::string("--offset places the grid on the picture of --onto; give both");
+        if (o.Fit) return std::string("--fit fits the grid to the picture of --onto; give both");
+        return std::nullopt;
+    }
+    if (o.Fit && (o.Overrides.HexesPerRow || o.Overrides.HexesPerColumn))
+        return std::string(
+            "--fit chooses the hexes per row and column; give it or --columns and --rows");
+    if (o.Format == ImageFormat::Svg || o.Format == ImageFormat::Pdf) {
+        return std::string("--onto writes the picture with its grid as PNG or BMP, not ") +
+               FormatName(o.Format);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
@@ -282,7 +356,11 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
         return Result<CommandOptions>::Failure("unexpected argument \"" +
                                                std::string(argv[optind]) + "\"");
     }
-    if (const Problem problem = SettleFormat(parsing))
+    for (Problem (*settle)(Parsing&) : {SettleFormat, SettlePhysicalSize}) {
+        if (const Problem problem = settle(parsing))
+            return Result<CommandOptions>::Failure(*problem);
+    }
+    if (const Problem problem = SettleOnto(parsing))
         return Result<CommandOptions>::Failure(*problem);
     return parsing.Options;
 }
@@ -312,6 +390,20 @@ the defaults.
       --show-settings    print the settings in force as "name = value" lines
                          (with either of these, an image is made only when -o is given)
       --dpi N            resolution for the number font, 1 to 10000 (default 96)
+      --hex-size LENGTH  the hex measured across flats (between two parallel sides), such as
+                         16mm, 2cm, 0.5in, 36pt or 90px: the whole hex side in pixels that
+                         comes nearest is used instead of the settings file's (not with --side),
+                         the size achieved is printed, a PNG states --ppi as its resolution and
+                         an SVG or PDF page shows the hexes at exactly LENGTH
+      --ppi N            pixels per inch of the image for --hex-size, 1 to 100000 (default 96)
+      --onto PICTURE     lay the grid over the PNG file PICTURE and write the two as one PNG or
+                         BMP of the picture's size; PICTURE is only read, but -o PICTURE
+                         replaces it with the result once that is complete
+      --offset X,Y       where the grid's top-left corner goes on the picture, in pixels, either
+                         of them negative (default 0,0)
+      --fit              the fewest hexes per row and column whose grid reaches from the offset
+                         to the picture's right and bottom edges, instead of --columns and
+                         --rows; a positive offset leaves the picture left of and above it bare
   -q, --quiet            no progress bar and no messages but errors
   -h, --help             show this text
   -V, --version          show the program's name and version

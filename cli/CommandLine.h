@@ -2,9 +2,11 @@
 #pragma once
 
 #include "cli/OptionValues.h"
+#include "cli/PhysicalSize.h"
 #include "cli/SettingOverrides.h"
 #include "common/Result.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,19 @@ struct CommandOptions {
     bool Version = false;
     bool ShowSettings = false;
     SettingOverrides Overrides;
+
+    // --hex-size and --ppi: the hex measured across flats, which chooses the HexSide.
+    std::optional<Length> HexSize;
+    std::optional<std::string> HexSizeText; // as typed, for messages
+    std::int32_t PixelsPerInch = 96;
+    bool PixelsPerInchGiven = false;
+
+    // --onto, --offset and --fit: the grid laid over a picture.
+    std::optional<std::string> OntoPath;
+    std::int32_t OffsetX = 0;
+    std::int32_t OffsetY = 0;
+    bool OffsetGiven = false;
+    bool Fit = false;
 
     bool operator==(const CommandOptions&) const = default;
 };

@@ -12,6 +12,8 @@ namespace cellweave {
 struct Length {
     double Inches = 0;
     std::string Unit; // as typed: mm, cm, in, pt or px
+
+    bool operator==(const Length&) const = default;
 };
 
 // A length as typed for --hex-size: a positive number and one of the units mm, cm, in, pt, px

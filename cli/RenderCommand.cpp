@@ -4,6 +4,8 @@
 #include "canvas/FontHandle.h"
 #include "cli/CommandLine.h"
 #include "cli/DescriptorSink.h"
+#include "cli/MapOverlay.h"
+#include "cli/PhysicalSize.h"
 #include "cli/VectorOutput.h"
 #include "faults/FailureReport.h"
 #include "files/AtomicFileWriter.h"
@@ -18,6 +20,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -172,12 +175,19 @@ std::shared_ptr<const FontHandle> NumberFont(const GridSettings& settings, int d
 }
 
 // What can be known about the output before rendering is known before rendering: whether the
-// grid fits a BMP's size fields, and, by creating the fresh file, whether the folder takes it.
+// grid, or the picture it is laid onto, fits a BMP's size fields, and, by creating the fresh
+// file, whether the folder takes it.
 Status OpenOutput(AtomicFileWriter& file, const CommandOptions& options,
-                  const GridSettings& settings) {
-    // Settings no grid can be drawn with are the renderer's to report.
-    if (options.Format == ImageFormat::Bmp && settings.HexSide >= 1 && settings.HexesPerRow >= 1 &&
-        settings.HexesPerColumn >= 1 && settings.LineThickness >= 1) {
+                  const GridSettings& settings, const RasterImage* picture) {
+    if (options.Format == ImageFormat::Bmp && picture != nullptr) {
+        if (const auto header = BuildBmpHeader(picture->Width(), picture->Height()); !header) {
+            return Status::Failure("Cannot write \"" + options.OutputPath +
+                                   "\": " + header.Error());
+        }
+    } else if (options.Format == ImageFormat::Bmp && settings.HexSide >= 1 &&
+               settings.HexesPerRow >= 1 && settings.HexesPerColumn >= 1 &&
+               settings.LineThickness >= 1) {
+        // Settings no grid can be drawn with are the renderer's to report.
         const HexGeometry geometry =
             ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
         if (const auto header = BuildBmpHeader(geometry.GridWidth, geometry.GridHeight); !header) {
@@ -192,20 +202,35 @@ Status OpenOutput(AtomicFileWriter& file, const CommandOptions& options,
 Status WriteImage(const CommandOptions& options, AtomicFileWriter& file, const RasterImage& image,
                   const WriteProgress& saving) {
     const bool bmp = options.Format == ImageFormat::Bmp;
+    // A PNG states its resolution only when a physical size was asked for.
+    PngMetadata metadata;
+    if (options.HexSize) metadata.PixelsPerInch = options.PixelsPerInch;
     if (options.OutputPath != StandardOutputName) {
-        return bmp ? WriteBmpFile(file, image, saving) : WritePngFile(file, image, saving);
+        return bmp ? WriteBmpFile(file, image, saving)
+                   : WritePngFile(file, image, saving, metadata);
     }
     DescriptorSink sink(STDOUT_FILENO);
-    return bmp ? EncodeBmp(image, sink, saving) : EncodePng(image, sink, saving);
+    return bmp ? EncodeBmp(image, sink, saving) : EncodePng(image, sink, saving, metadata);
 }
 
+// What --hex-size and --onto bring to the rendering: the side chosen and the picture read.
+struct Physical {
+    std::optional<HexSideChoice> Choice;
+    std::unique_ptr<RasterImage> Picture;
+};
+
 int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
-                   const Messages& messages) {
+                   const Messages& messages, Physical& physical) {
     if (IsVector(options.Format)) {
-        return *WriteVectorOutput(options.OutputPath, settings, NumberFont(settings, options.Dpi));
+        // At this resolution one grid pixel is the asked length across flats over the pixels the
+        // chosen hexes measure, so the page shows the hexes at exactly that length.
+        const double ppi = physical.Choice ? physical.Choice->ExactPixelsPerInch : 96;
+        return *WriteVectorOutput(options.OutputPath, settings, NumberFont(settings, options.Dpi),
+                                  ppi);
     }
     AtomicFileWriter outputFile;
-    if (Status opened = OpenOutput(outputFile, options, settings); !opened) {
+    if (Status opened = OpenOutput(outputFile, options, settings, physical.Picture.get());
+        !opened) {
         SayError(opened.Error());
         return ExitFailed;
     }
@@ -217,8 +242,16 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                                settings.HexesPerRow) != 1)
         return ExitFailed;
 
+    const RasterImage* image = renderer.GridImage();
+    if (physical.Picture) {
+        if (!LayGridOnto(*physical.Picture, *image, options.OffsetX, options.OffsetY)) {
+            SayError("cannot lay the grid onto the picture");
+            return ExitFailed;
+        }
+        image = physical.Picture.get();
+    }
     const WriteProgress saving = [&progress](int percent) { progress.Show("Saving", percent); };
-    const Status written = WriteImage(options, outputFile, *renderer.GridImage(), saving);
+    const Status written = WriteImage(options, outputFile, *image, saving);
     progress.End();
     if (!written) {
         SayError(written.Error());
@@ -229,6 +262,47 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                       ? "Image written to standard output"
                       : "Image file saved as: " + AbsolutePath(options.OutputPath));
     return ExitWritten;
+}
+
+// --hex-size puts the chosen HexSide into the settings file, and --fit the counts that cover the
+// picture, so that --show-settings and --save-settings see what is rendered. 0, or the exit code.
+int ApplyPhysicalOptions(const CommandOptions& options, SettingsFile& file,
+                         const Messages& messages, Physical& physical) {
+    SettingOverrides chosen;
+    if (options.HexSize) {
+        const Result<HexSideChoice> choice =
+            ChooseHexSide(DeriveGridSettings(file), options.HexSize->Inches, options.PixelsPerInch);
+        if (!choice) {
+            SayError("--hex-size \"" + options.HexSizeText.value_or("") + "\": " + choice.Error());
+            return ExitUsage;
+        }
+        physical.Choice = *choice;
+        chosen.HexSide = choice->HexSide;
+        ApplyOverrides(chosen, file);
+        // A vector page is scaled to the exact length, which is then what is achieved.
+        const double ppi =
+            IsVector(options.Format) ? choice->ExactPixelsPerInch : options.PixelsPerInch;
+        messages.Line(AchievedSizeText(*choice, options.HexSize->Unit, ppi));
+    }
+    if (!options.OntoPath) return 0;
+    Result<std::unique_ptr<RasterImage>> picture = ReadPicture(*options.OntoPath);
+    if (!picture) {
+        SayError(picture.Error());
+        return ExitFailed;
+    }
+    physical.Picture = std::move(*picture);
+    const GridSettings settings = DeriveGridSettings(file);
+    // Settings no grid can be drawn with are the renderer's to report.
+    if (options.Fit && settings.HexSide >= 1) {
+        const FitCounts counts =
+            FitGridToPicture(settings, physical.Picture->Width(), physical.Picture->Height(),
+                             options.OffsetX, options.OffsetY);
+        chosen.HexesPerRow = counts.HexesPerRow;
+        chosen.HexesPerColumn = counts.HexesPerColumn;
+        ApplyOverrides(chosen, file);
+        messages.Line(FitText(counts));
+    }
+    return 0;
 }
 
 int Run(const CommandOptions& options) {
@@ -242,8 +316,11 @@ int Run(const CommandOptions& options) {
         return ExitUsage;
     }
     ApplyOverrides(options.Overrides, *file);
-    const GridSettings settings = DeriveGridSettings(*file);
     const Messages messages(options);
+    Physical physical;
+    if (const int failed = ApplyPhysicalOptions(options, *file, messages, physical); failed != 0)
+        return failed;
+    const GridSettings settings = DeriveGridSettings(*file);
 
     if (options.SaveSettingsPath) {
         const Status saved = SaveSettingsFile(*options.SaveSettingsPath, *file);
@@ -259,7 +336,7 @@ int Run(const CommandOptions& options) {
         std::fflush(messages.Stream());
     }
     if (!WantsImage(options)) return ExitWritten;
-    return RenderAndWrite(options, settings, messages);
+    return RenderAndWrite(options, settings, messages, physical);
 }
 
 } // namespace

@@ -32,17 +32,20 @@ bool WriteVectorOutputTakes(const std::string& path) {
 }
 
 std::optional<int> WriteVectorOutput(const std::string& path, const GridSettings& settings,
-                                     std::shared_ptr<const FontHandle> numberFont) {
+                                     std::shared_ptr<const FontHandle> numberFont,
+                                     double pixelsPerInch) {
     const std::optional<VectorFormat> format = FormatOfName(path);
     if (!format) return std::nullopt;
     if (settings.HexSide >= 1 && settings.HexesPerRow >= 1 && settings.HexesPerColumn >= 1) {
         const HexGeometry g =
             ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
-        std::printf("Vector page = %lld x %lld pixels at 96 ppi\n",
-                    static_cast<long long>(g.GridWidth), static_cast<long long>(g.GridHeight));
+        std::printf("Vector page = %lld x %lld pixels at %g ppi\n",
+                    static_cast<long long>(g.GridWidth), static_cast<long long>(g.GridHeight),
+                    pixelsPerInch);
         std::fflush(stdout);
     }
-    const Status written = WriteVectorFile(path, *format, settings, std::move(numberFont));
+    const Status written =
+        WriteVectorFile(path, *format, settings, std::move(numberFont), pixelsPerInch);
     if (!written) {
         std::fprintf(stderr, "cellweave-render: %s\n", written.Error().c_str());
         return 1;

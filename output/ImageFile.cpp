@@ -3,14 +3,14 @@
 
 namespace cellweave {
 
-Status WriteImageFile(const std::string& path, const RasterImage& image, ImageEncoder encode,
+Status WriteImageFile(const std::string& path, const RasterImage& image, const ImageEncoder& encode,
                       const WriteProgress& progress) {
     AtomicFileWriter file;
     if (Status opened = file.Open(path); !opened) return opened;
     return WriteImageFile(file, image, encode, progress);
 }
 
-Status WriteImageFile(AtomicFileWriter& file, const RasterImage& image, ImageEncoder encode,
+Status WriteImageFile(AtomicFileWriter& file, const RasterImage& image, const ImageEncoder& encode,
                       const WriteProgress& progress) {
     if (Status encoded = encode(image, file, progress); !encoded) {
         // A failed write already names the file and the system's reason; the encoder's own

@@ -10,11 +10,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct PngJob {
     ProgressSteps* progress;
     std::uint8_t* rowBuffer; // one row of RGBA bytes, or null when rows go out straight
     std::string* failure;    // the first reason, kept for the caller
+    const PngMetadata* metadata;
 };
 
 // An image with alpha already holds R, G, B, A bytes in PNG's order.
@@ -76,6 +79,11 @@ bool StartPng(png_structp png, png_infop info, PngJob& job) {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 9);
+    // Both ways of writing the rows take the header from here, so the chunk is in either.
+    if (const std::optional<double> ppi = job.metadata->PixelsPerInch) {
+        const auto perMetre = static_cast<png_uint_32>(std::lround(*ppi / 0.0254));
+        png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+    }
     png_write_info(png, info);
     return true;
 }
@@ -161,10 +169,15 @@ Status WriteRowsInPieces(png_structp png, PngJob& job, int threads) {
     return Status::Ok();
 }
 
+// EncodePng has two overloads, which a std::function cannot choose between.
+Status EncodePlainPng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+    return EncodePng(image, sink, progress);
+}
+
 } // namespace
 
 Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
-                          int threads) {
+                          int threads, const PngMetadata& metadata) {
     if (image.Width() <= 0 || image.Height() <= 0) {
         return Status::Failure("only non-empty 24- or 32-bit images can be saved");
     }
@@ -182,7 +195,8 @@ Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteP
     std::string failure;
     ProgressSteps steps(progress, image.Height());
     steps.RowsDone(0);
-    PngJob job{&sink, &image, &steps, rowBuffer.empty() ? nullptr : rowBuffer.data(), &failure};
+    PngJob job{&sink,    &image,   &steps, rowBuffer.empty() ? nullptr : rowBuffer.data(),
+               &failure, &metadata};
 
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning);
@@ -213,14 +227,29 @@ Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& 
     return EncodePngOnThreads(image, sink, progress, EncoderThreads());
 }
 
+Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
+                 const PngMetadata& metadata) {
+    return EncodePngOnThreads(image, sink, progress, EncoderThreads(), metadata);
+}
+
 Status WritePngFile(const std::string& path, const RasterImage& image,
                     const WriteProgress& progress) {
-    return WriteImageFile(path, image, EncodePng, progress);
+    return WriteImageFile(path, image, EncodePlainPng, progress);
 }
 
 Status WritePngFile(AtomicFileWriter& file, const RasterImage& image,
                     const WriteProgress& progress) {
-    return WriteImageFile(file, image, EncodePng, progress);
+    return WriteImageFile(file, image, EncodePlainPng, progress);
+}
+
+Status WritePngFile(AtomicFileWriter& file, const RasterImage& image, const WriteProgress& progress,
+                    const PngMetadata& metadata) {
+    return WriteImageFile(
+        file, image,
+        [&metadata](const RasterImage& picture, ByteSink& sink, const WriteProgress& steps) {
+            return EncodePng(picture, sink, steps, metadata);
+        },
+        progress);
 }
 
 } // namespace cellweave

@@ -7,14 +7,24 @@
 #include "files/AtomicFileWriter.h"
 #include "output/WriteProgress.h"
 
+#include <optional>
 #include <string>
 
 namespace cellweave {
+
+// What a PNG says beside its pixels. Left empty, the file holds IHDR, IDAT and IEND only.
+struct PngMetadata {
+    // Written as a pHYs chunk in pixels per metre when set.
+    std::optional<double> PixelsPerInch;
+};
 
 // Encodes the image as an 8-bit RGBA PNG into the sink: chunks IHDR, IDAT, IEND only, no
 // interlace, filter None on every row, zlib level 9. A 24-bit image is written opaque. Stops at
 // the first failed write and returns the sink's reason.
 Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress = {});
+// The same with the metadata's chunks after IHDR.
+Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
+                 const PngMetadata& metadata);
 
 // The same PNG as a file. The file at the path is replaced only by a complete new one; on
 // failure it is left as it was and no partial file remains.
@@ -25,5 +35,7 @@ Status WritePngFile(const std::string& path, const RasterImage& image,
 // before the image is made. Commits the file, or discards it on failure.
 Status WritePngFile(AtomicFileWriter& file, const RasterImage& image,
                     const WriteProgress& progress = {});
+Status WritePngFile(AtomicFileWriter& file, const RasterImage& image, const WriteProgress& progress,
+                    const PngMetadata& metadata);
 
 } // namespace cellweave

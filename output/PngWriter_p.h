@@ -4,6 +4,7 @@
 #include "canvas/RasterImage.h"
 #include "common/ByteSink.h"
 #include "common/Result.h"
+#include "output/PngWriter.h"
 #include "output/WriteProgress.h"
 
 namespace cellweave {
@@ -13,6 +14,6 @@ namespace cellweave {
 // the same pixels in a stream compressed in pieces on that many threads (DeflatePngRows), whose
 // bytes are the same for any number of threads from two on.
 Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
-                          int threads);
+                          int threads, const PngMetadata& metadata = {});
 
 } // namespace cellweave

@@ -276,6 +276,72 @@ TEST(Canvas, BlendOnAnOpaqueImageUsesTheOpaqueFormulaAndStoresNoAlpha) {
     }
 }
 
+// A 3 x 2 source over a 5 x 4 image: each source pixel lands where the offset puts it, by the
+// Blend rule even in Replace mode; what the image does not hold is dropped at each edge.
+TEST(Canvas, BlendImageComposesTheSourceAtItsOffsetAndClipsIt) {
+    const Color under = MakeColor(10, 200, 30, 255);
+    const Color source[2][3] = {
+        {MakeColor(255, 0, 0, 255), Transparent, MakeColor(0, 0, 255, 128)},
+        {MakeColor(1, 2, 3, 64), MakeColor(9, 99, 199, 255), MakeColor(40, 50, 60, 1)},
+    };
+    const struct {
+        int x, y;
+        PixelFormat format;
+        DrawMode mode;
+    } cases[] = {
+        {0, 0, PixelFormat::Rgba8888, DrawMode::Blend},
+        {1, 2, PixelFormat::Rgba8888, DrawMode::Replace},
+        {-2, -1, PixelFormat::Rgba8888, DrawMode::Blend},
+        {4, 3, PixelFormat::Rgbx8888, DrawMode::Blend},
+        {-1, 3, PixelFormat::Rgbx8888, DrawMode::Replace},
+        {5, 0, PixelFormat::Rgba8888, DrawMode::Blend},
+        {-3, -2, PixelFormat::Rgba8888, DrawMode::Blend},
+    };
+    auto picture = CreateRasterImage(3, 2, PixelFormat::Rgba8888);
+    ASSERT_TRUE(picture);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) picture->Row(y)[x] = source[y][x];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
+        auto image = CreateRasterImage(5, 4, c.format);
+        ASSERT_TRUE(image);
+        const bool opaque = c.format == PixelFormat::Rgbx8888;
+        for (std::size_t i = 0; i < image->PixelCount(); ++i)
+            image->Pixels()[i] = opaque ? under & 0xFFFFFFu : under;
+        Canvas canvas;
+        ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+        canvas.SetDrawMode(c.mode);
+        canvas.BlendImage(*picture, c.x, c.y);
+        EXPECT_EQ(canvas.CurrentDrawMode(), c.mode);
+        canvas.EndDrawing();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const int sx = x - c.x, sy = y - c.y;
+                const bool covered = sx >= 0 && sx < 3 && sy >= 0 && sy < 2;
+                Color expected = covered ? ReferenceOver(under, source[sy][sx]) : under;
+                if (opaque) expected &= 0xFFFFFFu;
+                EXPECT_EQ(image->Row(y)[x], expected) << x << "," << y;
+            }
+    }
+}
+
+// An opaque source's alpha byte is 0: it covers the image rather than vanishing.
+TEST(Canvas, BlendImageTakesAnOpaqueSourceAsOpaque) {
+    auto source = CreateRasterImage(2, 1, PixelFormat::Rgbx8888);
+    auto image = CreateRasterImage(2, 1, PixelFormat::Rgba8888);
+    ASSERT_TRUE(source && image);
+    source->Row(0)[0] = MakeColor(7, 8, 9, 0);
+    source->Row(0)[1] = MakeColor(70, 80, 90, 0);
+    image->Row(0)[0] = MakeColor(200, 200, 200, 255);
+    image->Row(0)[1] = MakeColor(1, 1, 1, 30);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+    canvas.BlendImage(*source, 0, 0);
+    canvas.EndDrawing();
+    EXPECT_EQ(image->Row(0)[0], MakeColor(7, 8, 9, 255));
+    EXPECT_EQ(image->Row(0)[1], MakeColor(70, 80, 90, 255));
+}
+
 TEST(Canvas, TwentyFourBitImagesIgnoreAlpha) {
     auto image = CreateRasterImage(2, 1, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image);

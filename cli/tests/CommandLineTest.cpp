@@ -197,6 +197,92 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
     }
 }
 
+TEST(CommandLine, PhysicalSizesAndPicturesAreReadWithTheirOptions) {
+    using O = CommandOptions&;
+    const struct {
+        std::vector<std::string> args;
+        CommandOptions expected;
+    } cases[] = {
+        {{"--hex-size", "16mm", "--ppi", "300"}, Expected([](O o) {
+             o.HexSize = Length{16 / 25.4, "mm"}, o.HexSizeText = "16mm";
+             o.PixelsPerInch = 300, o.PixelsPerInchGiven = true;
+         })},
+        // px counts pixels at the --ppi given, even after --hex-size.
+        {{"--hex-size=150px", "--ppi=100000"}, Expected([](O o) {
+             o.HexSize = Length{150.0 / 100000, "px"}, o.HexSizeText = "150px";
+             o.PixelsPerInch = 100000, o.PixelsPerInchGiven = true;
+         })},
+        {{"--hex-size", "1.5 in"}, Expected([](O o) {
+             o.HexSize = Length{1.5, "in"}, o.HexSizeText = "1.5 in";
+         })},
+        {{"--onto", "map.png"}, Expected([](O o) { o.OntoPath = "map.png"; })},
+        {{"--onto", "map.png", "--offset", "-12,7", "--fit", "-o", "out.bmp"}, Expected([](O o) {
+             o.OntoPath = "map.png", o.OffsetX = -12, o.OffsetY = 7, o.OffsetGiven = true;
+             o.Fit = true, Output(o, "out.bmp", ImageFormat::Bmp);
+         })},
+        {{"--onto=map.png", "--offset=0,-2147483647"}, Expected([](O o) {
+             o.OntoPath = "map.png", o.OffsetY = -2147483647, o.OffsetGiven = true;
+         })},
+    };
+    for (const auto& c : cases) {
+        const Result<CommandOptions> got = Parse(c.args);
+        ASSERT_TRUE(got) << Shown(c.args) << ": " << got.Error();
+        EXPECT_TRUE(*got == c.expected) << Shown(c.args);
+        if (got->HexSize) {
+            EXPECT_DOUBLE_EQ(got->HexSize->Inches, c.expected.HexSize->Inches) << Shown(c.args);
+        }
+    }
+}
+
+TEST(CommandLine, BadLengthsResolutionsAndPlacesAreUsageErrorsNamingTheValue) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--hex-size", "16 parsecs"},
+         "--hex-size \"16 parsecs\": the unit must be mm, cm, in, pt or px"},
+        {{"--hex-size", "-3mm"}, "--hex-size \"-3mm\": the length must be a positive number"},
+        {{"--hex-size", "0"}, "--hex-size \"0\": the unit must be mm, cm, in, pt or px"},
+        {{"--hex-size", "0mm"}, "--hex-size \"0mm\": the length must be a positive number"},
+        {{"--hex-size", "1e9in"}, "--hex-size \"1e9in\": a hex that large cannot be drawn"},
+        {{"--hex-size", "0.001mm"},
+         "--hex-size \"0.001mm\": a hex that small is less than one pixel across"},
+        {{"--hex-size", "mm"},
+         "--hex-size \"mm\": not a number with a unit (mm, cm, in, pt or px)"},
+        {{"--hex-size", "16mm", "--ppi", "0"},
+         "--ppi takes a whole number from 1 to 100000, not \"0\""},
+        {{"--hex-size", "16mm", "--ppi", "100001"},
+         "--ppi takes a whole number from 1 to 100000, not \"100001\""},
+        {{"--hex-size", "16mm", "--ppi", "300dpi"},
+         "--ppi takes a whole number from 1 to 100000, not \"300dpi\""},
+        {{"--ppi", "300"}, "--ppi is the resolution of --hex-size; give both"},
+        {{"--hex-size", "16mm", "--side", "40"},
+         "--side and --hex-size both set the hex side; give one"},
+        {{"--onto", ""}, "--onto needs a file name"},
+        {{"--onto", "map.png", "--offset", "3"},
+         "--offset takes X,Y in whole pixels such as 10,-20, not \"3\""},
+        {{"--onto", "map.png", "--offset", "3,y"},
+         "--offset takes X,Y in whole pixels such as 10,-20, not \"3,y\""},
+        {{"--onto", "map.png", "--offset", "1,2,3"},
+         "--offset takes X,Y in whole pixels such as 10,-20, not \"1,2,3\""},
+        {{"--onto", "map.png", "--offset", "2147483648,0"},
+         "--offset takes X,Y in whole pixels such as 10,-20, not \"2147483648,0\""},
+        {{"--offset", "1,2"}, "--offset places the grid on the picture of --onto; give both"},
+        {{"--fit"}, "--fit fits the grid to the picture of --onto; give both"},
+        {{"--onto", "map.png", "--fit", "--columns", "3"},
+         "--fit chooses the hexes per row and column; give it or --columns and --rows"},
+        {{"--onto", "map.png", "-o", "map.svg"},
+         "--onto writes the picture with its grid as PNG or BMP, not svg"},
+        {{"--onto", "map.png", "-o", "map.pdf"},
+         "--onto writes the picture with its grid as PNG or BMP, not pdf"},
+    };
+    for (const auto& c : cases) {
+        const Result<CommandOptions> got = Parse(c.args);
+        ASSERT_FALSE(got) << Shown(c.args);
+        EXPECT_EQ(got.Error(), c.message) << Shown(c.args);
+    }
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndNoOther) {
     const std::string help = UsageText();
     std::set<std::string> named;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/SettingOverrides.h"
+#include "output/PngReader.h"
+#include "render/HexGeometry.h"
 #include "settings/SettingsFile.h"
+#include "testing/PngFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -482,6 +485,233 @@ TEST_F(RenderCommand, KilledWhileWritingLeavesTheOldFileOrTheNewOne) {
             const std::string now = ReadAll(folder_ / "grid.png");
             EXPECT_TRUE(now == old || now == complete) << now.size() << " bytes";
             EXPECT_EQ(Files(), (std::vector<std::string>{"grid.dat", "grid.png"}));
+        }
+    }
+}
+
+// The chunk types of a PNG in order, each IDAT shown once, walked by hand.
+std::string PngChunkKinds(const std::string& png, std::string* phys = nullptr) {
+    std::string kinds;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = BigEndian32(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        if (type == "pHYs" && phys != nullptr) *phys = png.substr(at + 8, length);
+        if (!(type == "IDAT" && kinds.ends_with("IDAT")))
+            kinds += (kinds.empty() ? "" : " ") + type;
+        at += 12 + length;
+    }
+    return kinds;
+}
+
+TEST_F(RenderCommand, HexSizeWritesTheResolutionAndSaysWhatItAchieved) {
+    const CommandRun run =
+        RunCommand(folder_, {"--hex-size", "16mm", "--ppi", "300", "--columns", "2", "--rows", "2",
+                             "--show-settings", "-o", "g.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // 16 mm at 300 ppi is 188.98 pixels; side 109 gives 188.
+    EXPECT_NE(run.out.find("hex 15.92 mm across flats at 300 ppi\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("side = 109\n"), std::string::npos) << run.out;
+    std::string phys;
+    EXPECT_EQ(PngChunkKinds(ReadAll(folder_ / "g.png"), &phys), "IHDR pHYs IDAT IEND");
+    EXPECT_EQ(phys, std::string("\0\0\x2e\x23\0\0\x2e\x23\x01", 9)); // 11811 per metre
+
+    const CommandRun quiet = RunCommand(
+        folder_, {"--hex-size", "0.5in", "--columns", "2", "--rows", "2", "-q", "-o", "q.png"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(PngChunkKinds(ReadAll(folder_ / "q.png"), &phys), "IHDR pHYs IDAT IEND");
+    EXPECT_EQ(phys, std::string("\0\0\x0e\xc4\0\0\x0e\xc4\x01", 9)); // 96 ppi: 3780
+
+    // Without a physical size, nothing but the pixels' chunks, as ever.
+    ASSERT_EQ(RunCommand(folder_, {"--columns", "2", "-q", "-o", "plain.png"}).exitCode, 0);
+    EXPECT_EQ(PngChunkKinds(ReadAll(folder_ / "plain.png")), "IHDR IDAT IEND");
+}
+
+TEST_F(RenderCommand, BadHexSizesAreUsageErrors) {
+    for (const char* bad : {"16 parsecs", "-3mm", "0", "1e9in"}) {
+        const CommandRun run = RunCommand(folder_, {"--hex-size", bad});
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_NE(run.err.find("--hex-size \"" + std::string(bad) + "\""), std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+// A number from a page's description, such as the 72.5 of width="72.5pt" or of "Page size: 72.5".
+double NumberAfter(const std::string& text, const std::string& before) {
+    const std::size_t at = text.find(before);
+    if (at == std::string::npos) return -1;
+    return std::strtod(text.c_str() + at + before.size(), nullptr);
+}
+
+// 25 mm at 96 ppi is 94.49 pixels: the hexes are 94 pixels across flats, and the page is scaled
+// so that those 94 pixels measure 25 mm (70.866 points).
+TEST_F(RenderCommand, VectorPagesShowTheHexesAtExactlyTheAskedLength) {
+    for (const char* name : {"g.svg", "g.pdf"}) {
+        SCOPED_TRACE(name);
+        const CommandRun run = RunCommand(folder_, {"--hex-size", "25mm", "--columns", "3",
+                                                    "--rows", "2", "--show-settings", "-o", name});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("hex 25.00 mm across flats at 95.504 ppi\n"), std::string::npos)
+            << run.out;
+        GridSettings settings;
+        settings.HexSide = static_cast<std::int32_t>(NumberAfter(run.out, "side = "));
+        const HexGeometry g = ComputeHexGeometry(settings, 2, 3);
+        ASSERT_EQ(2 * g.LongLeg, 94) << run.out;
+        double widthPoints = 0;
+        if (std::string(name) == "g.svg") {
+            widthPoints = NumberAfter(ReadAll(folder_ / name), "width=\"");
+        } else {
+            const std::string info =
+                "pdfinfo " + (folder_ / name).string() + " > " + (folder_ / "info.txt").string();
+            ASSERT_EQ(std::system(info.c_str()), 0);
+            widthPoints = NumberAfter(ReadAll(folder_ / "info.txt"), "Page size:");
+        }
+        const double flatsPoints = widthPoints * 94 / static_cast<double>(g.GridWidth);
+        EXPECT_NEAR(flatsPoints, 25 / 25.4 * 72, 0.01) << widthPoints << " for " << g.GridWidth;
+    }
+}
+
+// The composite at each pixel is the picture's pixel with the grid's composed over it by the
+// Blend rule, written straight from its definition here.
+Color ReferenceOver(Color pixel, Color drawn) {
+    const unsigned as = AlphaOf(drawn), ad = AlphaOf(pixel);
+    if (as == 0) return pixel;
+    const unsigned weight = as * 255 + ad * (255 - as);
+    auto channel = [&](unsigned cs, unsigned cd) {
+        return ad == 0 ? cs : (cs * as * 255 + cd * ad * (255 - as)) / weight;
+    };
+    return MakeColor(channel(RedOf(drawn), RedOf(pixel)), channel(GreenOf(drawn), GreenOf(pixel)),
+                     channel(BlueOf(drawn), BlueOf(pixel)), weight / 255);
+}
+
+std::unique_ptr<RasterImage> ReadPicture(const fs::path& path) {
+    auto read = ReadPngFile(path.string());
+    EXPECT_TRUE(read) << path << ": " << read.Error();
+    return read ? std::move(*read) : nullptr;
+}
+
+test::PngPicture Picture(int bitDepth, int colorType, bool interlaced) {
+    test::PngPicture p;
+    p.Width = 37, p.Height = 29, p.BitDepth = bitDepth, p.ColorType = colorType;
+    p.Interlaced = interlaced;
+    const int channels = test::PngChannels(colorType);
+    const std::uint32_t top = colorType == 3 ? 3 : (1u << bitDepth) - 1;
+    for (std::uint32_t i = 0; i < p.Width * p.Height * static_cast<std::uint32_t>(channels); ++i)
+        p.Samples.push_back(i * 2654435761u % (top + 1));
+    if (colorType == 3) {
+        p.Palette = std::string("\x10\x20\x30\xA0\xB0\xC0\xFF\x00\x80\x01\x02\x03", 12);
+        p.Transparency = std::string("\x00\x7F\xFF", 3);
+    }
+    return p;
+}
+
+TEST_F(RenderCommand, OntoComposesTheGridOverThePictureAtTheOffset) {
+    const struct {
+        const char* what;
+        test::PngPicture picture;
+    } pictures[] = {
+        {"16-bit grey", Picture(16, 0, false)},
+        {"2-bit palette with tRNS", Picture(2, 3, false)},
+        {"8-bit RGBA", Picture(8, 6, false)},
+        {"interlaced 8-bit RGB", Picture(8, 2, true)},
+    };
+    const std::vector<std::string> grid = {"--side",         "6",
+                                           "--columns",      "3",
+                                           "--rows",         "2",
+                                           "--thickness",    "2",
+                                           "--no-numbering", "--line-colour",
+                                           "#C01020A0"};
+    std::vector<std::string> gridAlone = grid;
+    gridAlone.insert(gridAlone.end(), {"-q", "-o", "grid.png"});
+    ASSERT_EQ(RunCommand(folder_, gridAlone).exitCode, 0);
+    const auto gridImage = ReadPicture(folder_ / "grid.png");
+    ASSERT_TRUE(gridImage);
+    for (const auto& p : pictures) {
+        std::ofstream(folder_ / "map.png", std::ios::binary) << test::EncodePngByHand(p.picture);
+        const std::string mapBytes = ReadAll(folder_ / "map.png");
+        const auto map = ReadPicture(folder_ / "map.png");
+        ASSERT_TRUE(map);
+        for (const auto& [x, y] : {std::pair{0, 0}, {5, 3}, {-4, -7}, {20, -2}, {-25, 20}}) {
+            SCOPED_TRACE(std::string(p.what) + " at " + std::to_string(x) + "," +
+                         std::to_string(y));
+            std::vector<std::string> args = grid;
+            const std::string offset = std::to_string(x) + "," + std::to_string(y);
+            args.insert(args.end(), {"--onto", "map.png", "--offset", offset, "-o", "out.png"});
+            const CommandRun run = RunCommand(folder_, args);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            const auto out = ReadPicture(folder_ / "out.png");
+            ASSERT_TRUE(out);
+            ASSERT_EQ(out->Width(), 37);
+            ASSERT_EQ(out->Height(), 29);
+            int uncovered = 0, under = 0, wrong = 0;
+            for (int py = 0; py < 29; ++py)
+                for (int px = 0; px < 37; ++px) {
+                    // An opaque picture stays opaque: its pixels are written with alpha 255.
+                    const Color picture = map->Row(py)[px] | (map->HasAlpha() ? 0 : 0xFF000000u);
+                    const bool inGrid = gridImage->Bounds().Contains(px - x, py - y);
+                    const Color line = inGrid ? gridImage->Row(py - y)[px - x] : 0;
+                    if (AlphaOf(line) == 0) ++uncovered;
+                    if (AlphaOf(line) != 0) ++under;
+                    const Color expected = ReferenceOver(picture, line);
+                    if (out->Row(py)[px] != expected && ++wrong <= 3) {
+                        ADD_FAILURE()
+                            << std::hex << "at " << std::dec << px << "," << py << std::hex
+                            << ": 0x" << out->Row(py)[px] << ", expected 0x" << expected;
+                    }
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(uncovered, 0);
+            EXPECT_GT(under, 0);
+            EXPECT_EQ(ReadAll(folder_ / "map.png"), mapBytes);
+        }
+    }
+}
+
+TEST_F(RenderCommand, OntoWithAnOpaqueLineShowsTheLineAndFitsTheGrid) {
+    std::ofstream(folder_ / "map.png", std::ios::binary)
+        << test::EncodePngByHand(Picture(8, 2, false));
+    const CommandRun run =
+        RunCommand(folder_, {"--side", "6", "--no-numbering", "--no-smooth", "--line-colour",
+                             "#0000FF", "--onto", "map.png", "--fit", "--offset", "-3,4",
+                             "--show-settings", "-o", "map.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Side 6, flat sides up: 9 x columns + 4 wide and 10 x rows + 6 high, to cover 40 pixels from
+    // -3 and 25 from 4.
+    EXPECT_NE(run.out.find("fit: 4 hexes per row, 2 per column\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("columns = 4\n"), std::string::npos) << run.out;
+    const auto out = ReadPicture(folder_ / "map.png"); // -o the picture replaces it
+    ASSERT_TRUE(out);
+    int blue = 0;
+    for (std::size_t i = 0; i < out->PixelCount(); ++i) blue += out->Pixels()[i] == 0xFFFF0000u;
+    EXPECT_GT(blue, 30);
+}
+
+TEST_F(RenderCommand, BrokenOrHugePicturesAreRefusedAndLeftAlone) {
+    const std::string good = test::EncodePngByHand(Picture(8, 6, false));
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* inErr;
+    } cases[] = {
+        {"not a PNG", "GIF89a and more", "it is not a PNG file"},
+        {"truncated", good.substr(0, good.size() / 2), "it is broken: "},
+        {"100000 square", test::PngPromisingSize(100000, 100000),
+         "100000 x 100000 pixels are more than this process can hold"},
+        {"2^31-1 square", test::PngPromisingSize(0x7FFFFFFF, 0x7FFFFFFF),
+         "more than this process can hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(folder_ / "map.png", std::ios::binary) << c.bytes;
+        for (const char* output : {"out.png", "map.png"}) {
+            const CommandRun run = RunCommand(folder_, {"--onto", "map.png", "-o", output});
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_NE(run.err.find("Cannot read the picture \"map.png\": "), std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+            EXPECT_EQ(ReadAll(folder_ / "map.png"), c.bytes);
+            EXPECT_EQ(Files(), std::vector<std::string>{"map.png"});
         }
     }
 }

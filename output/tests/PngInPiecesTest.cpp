@@ -23,8 +23,11 @@
 namespace cellweave {
 namespace {
 
+using test::ChunkKinds;
 using test::ExpectPngOfImage;
+using test::ListChunks;
 using test::MakeSampleImage;
+using test::PngChunk;
 using test::RgbaBytes;
 using test::ScratchFolder;
 
@@ -239,6 +242,41 @@ TEST(PngEncoder, OneThreadWritesLibpngsOwnRowByRowStreamByteForByte) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.image);
         EXPECT_EQ(Encode(*c.image, 1), EncodeWithPngWriteRow(*c.image));
+    }
+}
+
+// A resolution adds one pHYs chunk between IHDR and the first IDAT on either way of writing the
+// rows, and changes nothing else: the pixels' chunks stay byte for byte those of the plain file.
+TEST(PngEncoder, WritesAResolutionAsPixelsPerMetreOnlyWhenGiven) {
+    const auto image = MakePatternImage(90, 3 * RowsPerDeflateChunk + 1);
+    ASSERT_TRUE(image);
+    const struct {
+        double ppi;
+        std::uint32_t perMetre;
+    } resolutions[] = {{300, 11811}, {96, 3780}, {72, 2835}, {1, 39}, {100000, 3937008}};
+    for (const int threads : {1, 2}) {
+        const std::vector<PngChunk> plain = ListChunks(Encode(*image, threads));
+        ASSERT_EQ(ChunkKinds(plain), "IHDR IDAT IEND");
+        for (const auto& r : resolutions) {
+            SCOPED_TRACE(testing::Message() << r.ppi << " ppi on " << threads << " threads");
+            MemorySink sink;
+            const PngMetadata metadata{.PixelsPerInch = r.ppi};
+            ASSERT_TRUE(EncodePngOnThreads(*image, sink, {}, threads, metadata));
+            std::vector<PngChunk> chunks =
+                ListChunks(std::string(sink.Bytes().begin(), sink.Bytes().end()));
+            ASSERT_EQ(ChunkKinds(chunks), "IHDR pHYs IDAT IEND");
+            const std::string& phys = chunks[1].data;
+            ASSERT_EQ(phys.size(), 9u);
+            EXPECT_EQ(test::BigEndian32(phys, 0), r.perMetre);
+            EXPECT_EQ(test::BigEndian32(phys, 4), r.perMetre);
+            EXPECT_EQ(phys[8], 1) << "unit: metre";
+            chunks.erase(chunks.begin() + 1);
+            ASSERT_EQ(chunks.size(), plain.size());
+            for (std::size_t i = 0; i < chunks.size(); ++i) {
+                EXPECT_EQ(chunks[i].type, plain[i].type);
+                EXPECT_EQ(chunks[i].data, plain[i].data) << chunks[i].type << " " << i;
+            }
+        }
     }
 }
 

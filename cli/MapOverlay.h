@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "canvas/RasterImage.h"
+#include "common/Result.h"
+#include "render/GridSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace cellweave {
+
+// The picture of --onto, or why it cannot be had, in a sentence that names it.
+Result<std::unique_ptr<RasterImage>> ReadPicture(const std::string& path);
+
+// The fewest hexes per row and per column whose grid, its top-left corner at (offsetX, offsetY)
+// of a width x height picture, reaches the picture's right and bottom edges. Only the picture
+// right of and below the offset can be covered: a positive offset leaves the strip before it.
+struct FitCounts {
+    std::int32_t HexesPerRow = 1;
+    std::int32_t HexesPerColumn = 1;
+};
+FitCounts FitGridToPicture(const GridSettings& settings, std::int64_t width, std::int64_t height,
+                           std::int64_t offsetX, std::int64_t offsetY);
+
+// "fit: 23 hexes per row, 17 per column"
+std::string FitText(const FitCounts& counts);
+
+// Composes the grid over the picture with the grid's top-left pixel at (x, y), by the renderer's
+// Blend rule; the picture keeps its size and format.
+bool LayGridOnto(RasterImage& picture, const RasterImage& grid, int x, int y);
+
+} // namespace cellweave
