@@ -71,9 +71,9 @@ Problem TakeFormat(Parsing& p, const std::string& name, const char* value) {
 }
 
 Problem TakeDpi(Parsing& p, const std::string& name, const char* value) {
-    const Result<std::int32_t> dpi = ParseWholeNumber(name, value, 1, 10000);
+    const Result<std::int32_t> dpi = ParseWholeNumber(name, value, 1, MaximumDpi);
     if (!dpi) return dpi.Error();
-    p.Options.Dpi = *dpi;
+    p.Options.Dpi = *dpi, p.Options.DpiGiven = true;
     return std::nullopt;
 }
 
@@ -389,7 +389,8 @@ the defaults.
       --save-settings FILE  write the settings in force to FILE as "Save" does
       --show-settings    print the settings in force as "name = value" lines
                          (with either of these, an image is made only when -o is given)
-      --dpi N            resolution for the number font, 1 to 10000 (default 96)
+      --dpi N            resolution for the number font, 1 to 10000 (default 96, or the
+                         --ppi of a --hex-size)
       --hex-size LENGTH  the hex measured across flats (between two parallel sides), such as
                          16mm, 2cm, 0.5in, 36pt or 90px: the whole hex side in pixels that
                          comes nearest is used instead of the settings file's (not with --side),

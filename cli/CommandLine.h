@@ -16,6 +16,9 @@ namespace cellweave {
 // Writing the image to standard output instead of a file.
 inline constexpr const char* StandardOutputName = "-";
 
+// The highest --dpi: the number font's resolution.
+inline constexpr int MaximumDpi = 10000;
+
 struct CommandOptions {
     std::optional<std::string> SettingsPath;
     std::string OutputPath = "grid.png";
@@ -23,6 +26,7 @@ struct CommandOptions {
     ImageFormat Format = ImageFormat::Png;
     std::optional<std::string> SaveSettingsPath;
     int Dpi = 96;
+    bool DpiGiven = false;
     bool Quiet = false;
     bool Help = false;
     bool Version = false;

@@ -17,6 +17,7 @@
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -139,7 +140,7 @@ std::optional<std::string> RefusedOutput(const CommandOptions& options) {
     if (!WantsImage(options)) return std::nullopt;
     if (IsVector(options.Format)) {
         const std::string kind = options.Format == ImageFormat::Svg ? "svg" : "pdf";
-        if (!WriteVectorOutputTakes(options.OutputPath)) {
+        if (!NameEndsInFormat(options.OutputPath, options.Format)) {
             return "SVG and PDF output needs a file name ending in ." + kind;
         }
     }
@@ -162,6 +163,14 @@ Result<SettingsFile> LoadSettings(const CommandOptions& options) {
                                              "\" is not a settings file: " + fault->Problem);
     }
     return ParseSettingsFile(*bytes);
+}
+
+// A grid sized in lengths is meant for print at --ppi, where a number font of 8 points should
+// measure 8 points; --dpi still decides when given.
+int NumberFontDpi(const CommandOptions& options) {
+    // The font is made at no more than the --dpi limit.
+    return options.HexSize && !options.DpiGiven ? std::min(options.PixelsPerInch, MaximumDpi)
+                                                : options.Dpi;
 }
 
 std::shared_ptr<const FontHandle> NumberFont(const GridSettings& settings, int dpi) {
@@ -225,8 +234,16 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
         // At this resolution one grid pixel is the asked length across flats over the pixels the
         // chosen hexes measure, so the page shows the hexes at exactly that length.
         const double ppi = physical.Choice ? physical.Choice->ExactPixelsPerInch : 96;
-        return *WriteVectorOutput(options.OutputPath, settings, NumberFont(settings, options.Dpi),
-                                  ppi);
+        if (const std::string page = VectorPageText(settings, ppi); !page.empty())
+            messages.Line(page);
+        const Status written = WriteVectorOutput(options.OutputPath, options.Format, settings,
+                                                 NumberFont(settings, NumberFontDpi(options)), ppi);
+        if (!written) {
+            SayError(written.Error());
+            return ExitFailed;
+        }
+        messages.Line("Image file saved as: " + AbsolutePath(options.OutputPath));
+        return ExitWritten;
     }
     AtomicFileWriter outputFile;
     if (Status opened = OpenOutput(outputFile, options, settings, physical.Picture.get());
@@ -234,7 +251,8 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
         SayError(opened.Error());
         return ExitFailed;
     }
-    const std::shared_ptr<const FontHandle> numberFont = NumberFont(settings, options.Dpi);
+    const std::shared_ptr<const FontHandle> numberFont =
+        NumberFont(settings, NumberFontDpi(options));
     ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
     TerminalReporter reporter(progress, messages);
     HexGridRenderer renderer(reporter);

@@ -62,8 +62,9 @@ TEST(CommandLine, AcceptedFormsGiveTheirOptions) {
         {{"-h"}, Expected([](O o) { o.Help = true; })},
         {{"--version"}, Expected([](O o) { o.Version = true; })},
         {{"-qV", "--"}, Expected([](O o) { o.Quiet = o.Version = true; })},
-        {{"--dpi", "300", "--save-settings", "s.dat", "--show-settings"},
-         Expected([](O o) { o.Dpi = 300, o.SaveSettingsPath = "s.dat", o.ShowSettings = true; })},
+        {{"--dpi", "300", "--save-settings", "s.dat", "--show-settings"}, Expected([](O o) {
+             o.Dpi = 300, o.DpiGiven = true, o.SaveSettingsPath = "s.dat", o.ShowSettings = true;
+         })},
         {{"--orientation", "pointy"},
          Expected([](O o) { o.Overrides.Orientation = Orientation::Horizontal; })},
         {{"--orientation=FLAT"},

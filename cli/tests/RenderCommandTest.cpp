@@ -527,6 +527,27 @@ TEST_F(RenderCommand, HexSizeWritesTheResolutionAndSaysWhatItAchieved) {
     EXPECT_EQ(PngChunkKinds(ReadAll(folder_ / "plain.png")), "IHDR IDAT IEND");
 }
 
+// Sized in lengths, the grid is for print at --ppi: the number font is made at that resolution
+// unless --dpi says otherwise.
+TEST_F(RenderCommand, NumberFontFollowsThePpiOfAHexSize) {
+    const std::vector<std::string> grid = {"--hex-size", "8mm",    "--ppi", "300", "--columns",
+                                           "2",          "--rows", "2",     "-q"};
+    auto render = [&](std::vector<std::string> extra, const char* name) {
+        std::vector<std::string> args = grid;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"-o", name});
+        EXPECT_EQ(RunCommand(folder_, args).exitCode, 0) << name;
+        return ReadAll(folder_ / name);
+    };
+    const std::string atPpi = render({}, "ppi.png");
+    EXPECT_EQ(atPpi, render({"--dpi", "300"}, "dpi300.png"));
+    EXPECT_NE(atPpi, render({"--dpi", "96"}, "dpi96.png"));
+    // Quiet means no lines for the vector outputs either.
+    const CommandRun quiet = RunCommand(folder_, {"--columns", "2", "-q", "-o", "v.svg"});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+}
+
 TEST_F(RenderCommand, BadHexSizesAreUsageErrors) {
     for (const char* bad : {"16 parsecs", "-3mm", "0", "1e9in"}) {
         const CommandRun run = RunCommand(folder_, {"--hex-size", bad});

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/VectorOutput.h"
+#include "render/HexGeometry.h"
 #include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,42 +14,48 @@ namespace {
 using test::ReadBytes;
 using test::ScratchFolder;
 
-TEST(VectorOutput, TakesSvgAndPdfNamesInAnyCaseAndLeavesTheRest) {
+TEST(VectorOutput, NamesMustEndInTheirFormatsExtensionInAnyCase) {
     const struct {
         const char* Name;
-        std::optional<int> Exit;
-        const char* Start; // of the file written
+        ImageFormat Format;
+        bool Fits;
     } cases[] = {
-        {"grid.svg", 0, "<?xml"},
-        {"GRID.PDF", 0, "%PDF-"},
-        {"grid.Pdf", 0, "%PDF-"},
-        {"grid.png", std::nullopt, nullptr},
-        {"grid.svg.png", std::nullopt, nullptr},
-        {"grid.bmp", std::nullopt, nullptr},
-        {"svg", std::nullopt, nullptr},
+        {"grid.svg", ImageFormat::Svg, true},      {"GRID.PDF", ImageFormat::Pdf, true},
+        {"a/grid.Pdf", ImageFormat::Pdf, true},    {"grid.pdf", ImageFormat::Svg, false},
+        {"grid.svg.png", ImageFormat::Svg, false}, {"svg", ImageFormat::Svg, false},
+        {".svg", ImageFormat::Svg, false},         {"grid.png", ImageFormat::Png, false},
     };
+    for (const auto& c : cases) EXPECT_EQ(NameEndsInFormat(c.Name, c.Format), c.Fits) << c.Name;
+}
+
+TEST(VectorOutput, WritesTheFormatAskedFor) {
     GridSettings settings;
     settings.HexesPerRow = 2;
     settings.HexesPerColumn = 2;
-    for (const auto& c : cases) {
-        ScratchFolder folder;
-        const std::string path = folder.File(c.Name);
-        EXPECT_EQ(WriteVectorOutput(path, settings, nullptr), c.Exit) << c.Name;
-        if (c.Start == nullptr) {
-            EXPECT_FALSE(std::filesystem::exists(path)) << c.Name;
-        } else {
-            EXPECT_EQ(ReadBytes(path).substr(0, 5), c.Start) << c.Name;
-        }
-    }
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteVectorOutput(folder.File("a.svg"), ImageFormat::Svg, settings, nullptr, 96));
+    ASSERT_TRUE(WriteVectorOutput(folder.File("b.pdf"), ImageFormat::Pdf, settings, nullptr, 96));
+    EXPECT_EQ(ReadBytes(folder.File("a.svg")).substr(0, 5), "<?xml");
+    EXPECT_EQ(ReadBytes(folder.File("b.pdf")).substr(0, 5), "%PDF-");
+    const HexGeometry g = ComputeHexGeometry(settings, 2, 2);
+    EXPECT_EQ(VectorPageText(settings, 150), "Vector page = " + std::to_string(g.GridWidth) +
+                                                 " x " + std::to_string(g.GridHeight) +
+                                                 " pixels at 150 ppi");
+    settings.HexSide = 0;
+    EXPECT_EQ(VectorPageText(settings, 96), "");
 }
 
-TEST(VectorOutput, FailsWithOneWhenTheFileCannotBeWritten) {
+TEST(VectorOutput, FailureKeepsTheOldFileAndSaysWhy) {
     ScratchFolder folder;
-    EXPECT_EQ(WriteVectorOutput(folder.File("missing/grid.svg"), GridSettings{}, nullptr), 1);
+    EXPECT_FALSE(
+        WriteVectorOutput(folder.File("missing/grid.svg"), ImageFormat::Svg, {}, nullptr, 96));
     GridSettings refused;
     refused.LineThickness = 0;
     test::WriteBytes(folder.File("grid.pdf"), "old");
-    EXPECT_EQ(WriteVectorOutput(folder.File("grid.pdf"), refused, nullptr), 1);
+    const Status written =
+        WriteVectorOutput(folder.File("grid.pdf"), ImageFormat::Pdf, refused, nullptr, 96);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(written.Error().empty());
     EXPECT_EQ(ReadBytes(folder.File("grid.pdf")), "old");
 }
 
