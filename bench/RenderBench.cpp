@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -107,6 +108,26 @@ PngSave TimePngSave(const RasterImage& image, const char* threads) {
     return save;
 }
 
+// Times one rendering with CELLWEAVE_THREADS set to `threads` for it; the grid is let go before
+// it returns, so the case's peak memory stays at one work image.
+double TimeRender(const GridSettings& s, const std::shared_ptr<const FontHandle>& font,
+                  const char* threads) {
+    const char* given = std::getenv("CELLWEAVE_THREADS");
+    const std::string old = given != nullptr ? given : "";
+    setenv("CELLWEAVE_THREADS", threads, 1);
+    NullRenderReporter reporter;
+    HexGridRenderer renderer(reporter);
+    const auto start = std::chrono::steady_clock::now();
+    const int result = renderer.CreateHexGrid(s, font, s.HexesPerColumn, s.HexesPerRow);
+    const double ms = Milliseconds(start);
+    if (given != nullptr) {
+        setenv("CELLWEAVE_THREADS", old.c_str(), 1);
+    } else {
+        unsetenv("CELLWEAVE_THREADS");
+    }
+    return result == 1 ? ms : -1;
+}
+
 void RunCase(int index) {
     const Case c = MakeCase(index);
     const GridSettings& s = c.settings;
@@ -116,6 +137,12 @@ void RunCase(int index) {
     const HexGeometry g = ComputeHexGeometry(s, s.HexesPerColumn, s.HexesPerRow);
     const std::size_t workBytes = static_cast<std::size_t>(g.WorkWidth() * g.WorkHeight() * 4);
     const double fillMs = FreshFillMilliseconds(workBytes);
+    // The grids a user draws, on one thread and on two.
+    double oneThreadMs = 0, twoThreadsMs = 0;
+    if (index < 3) {
+        oneThreadMs = TimeRender(s, numberFont, "1");
+        twoThreadsMs = TimeRender(s, numberFont, "2");
+    }
 
     NullRenderReporter reporter;
     HexGridRenderer renderer(reporter);
@@ -146,6 +173,10 @@ void RunCase(int index) {
                 100.0 * (static_cast<double>(save.bytes) - static_cast<double>(oneThread.bytes)) /
                     static_cast<double>(oneThread.bytes),
                 save.bytes, oneThread.bytes);
+    if (index < 3) {
+        std::printf("  render on 1 thread %.1f ms, on 2 threads %.1f ms: %.2fx as fast\n",
+                    oneThreadMs, twoThreadsMs, oneThreadMs / twoThreadsMs);
+    }
 }
 
 } // namespace

@@ -86,13 +86,20 @@ Color BlendOver(Color pixel, Color color) {
 
 bool Canvas::BeginDrawing(RasterImage* image) {
     if (image == nullptr) return false;
+    return BeginDrawing(image, {0, 0, image->Width(), image->Height()});
+}
+
+bool Canvas::BeginDrawing(RasterImage* image, const CanvasWindow& window) {
+    if (image == nullptr || window.CanvasWidth < 1 || window.CanvasHeight < 1) return false;
     if (openCanvas != nullptr && openCanvas != this) return false;
     openCanvas = this;
     image_ = image;
-    width_ = image->Width();
-    height_ = image->Height();
+    window_ = window;
+    width_ = window.CanvasWidth;
+    height_ = window.CanvasHeight;
     bandTop_ = 0;
     bandBottom_ = height_;
+    UpdateWritable();
     hasAlpha_ = image->HasAlpha();
     cellColorsValid_ = false;
     mode_ = hasAlpha_ ? DrawMode::Blend : DrawMode::Replace;
@@ -110,6 +117,12 @@ void Canvas::EndDrawing() {
 void Canvas::RestrictRows(int top, int bottom) {
     bandTop_ = std::clamp(top, 0, height_);
     bandBottom_ = std::clamp(bottom, bandTop_, height_);
+    UpdateWritable();
+}
+
+void Canvas::UpdateWritable() {
+    const IntRect held{window_.X, window_.Y, image_->Width(), image_->Height()};
+    writable_ = held.Intersected({0, bandTop_, width_, bandBottom_ - bandTop_});
 }
 
 void Canvas::SelectFont(std::shared_ptr<const FontHandle> font) {
@@ -117,7 +130,7 @@ void Canvas::SelectFont(std::shared_ptr<const FontHandle> font) {
 }
 
 void Canvas::WritePixel(int x, int y, Color color) {
-    Color& pixel = image_->Row(y)[x];
+    Color& pixel = PixelAt(x, y);
     if (!hasAlpha_) {
         // A 24-bit pixel is opaque: Blend composites over it as such; alpha is never stored.
         const Color c = mode_ == DrawMode::Blend ? BlendOver(pixel | 0xFF000000u, color) : color;
@@ -128,11 +141,11 @@ void Canvas::WritePixel(int x, int y, Color color) {
 }
 
 void Canvas::WriteRun(int y, int x0, int x1, Color color) {
-    CELLWEAVE_ASSERT(InBand(y) && x0 >= 0 && x0 <= x1 && x1 < width_);
-    Color* row = image_->Row(y);
+    CELLWEAVE_ASSERT(writable_.Contains(x0, y) && x0 <= x1 && x1 < writable_.Right());
+    Color* run = &PixelAt(x0, y);
     const unsigned alpha = AlphaOf(color);
     if (mode_ == DrawMode::Replace || (alpha == 255 && hasAlpha_)) {
-        std::fill(row + x0, row + x1 + 1, hasAlpha_ ? color : color & 0x00FFFFFFu);
+        std::fill(run, run + (x1 - x0) + 1, hasAlpha_ ? color : color & 0x00FFFFFFu);
     } else if (alpha != 0) {
         for (int x = x0; x <= x1; ++x) WritePixel(x, y, color);
     }
@@ -153,8 +166,8 @@ void Canvas::PlotPixel(int x, int y, Color color) {
 }
 
 Color Canvas::ReadPixel(int x, int y) const {
-    if (image_ == nullptr || !image_->Bounds().Contains(x, y)) return 0;
-    return image_->Row(y)[x];
+    if (image_ == nullptr || !writable_.Contains(x, y)) return 0;
+    return image_->Row(y - window_.Y)[x - window_.X];
 }
 
 void Canvas::FillBox(int x, int y, int width, int height, Color color) {
@@ -231,17 +244,42 @@ void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Color color) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    const int dMajor = xMajor ? x2 - x1 : y2 - y1;
-    const int dMinor = std::abs(xMajor ? y2 - y1 : x2 - x1);
+    const std::int64_t dMajor = xMajor ? x2 - x1 : y2 - y1;
+    const std::int64_t dMinor = std::abs(xMajor ? y2 - y1 : x2 - x1);
     const int minorStep = (xMajor ? y2 >= y1 : x2 >= x1) ? 1 : -1;
-    int major = xMajor ? x1 : y1;
-    int minor = xMajor ? y1 : x1;
-    int error = 2 * dMinor - dMajor;
-    for (int step = 0;; ++step) {
-        const int px = xMajor ? major : minor;
-        const int py = xMajor ? minor : major;
-        if (InBand(py)) WritePixel(px, py, color);
-        if (step == dMajor) break;
+
+    // A band of a tall canvas walks only the steps that reach its rows. After k steps the minor
+    // coordinate has moved floor((2 dMinor k + dMajor) / (2 dMajor)) times, which is what the
+    // error term below counts one step at a time; so starting part-way gives the same pixels.
+    const IntRect rows = writable_;
+    std::int64_t first = 0, last = dMajor;
+    if (!xMajor) {
+        first = std::max<std::int64_t>(0, rows.Y - y1);
+        last = std::min<std::int64_t>(dMajor, rows.Bottom() - 1 - y1);
+    } else if (dMinor == 0) {
+        if (y1 < rows.Y || y1 >= rows.Bottom()) return;
+    } else {
+        // The minor moves the line needs to reach the rows' first and last row.
+        std::int64_t nearest = minorStep > 0 ? rows.Y - y1 : y1 - (rows.Bottom() - 1);
+        std::int64_t farthest = minorStep > 0 ? rows.Bottom() - 1 - y1 : y1 - rows.Y;
+        nearest = std::max<std::int64_t>(nearest, 0);
+        farthest = std::min(farthest, dMinor);
+        if (nearest > farthest) return;
+        const std::int64_t twiceMinor = 2 * dMinor;
+        if (nearest > 0) first = (2 * dMajor * nearest - dMajor + twiceMinor - 1) / twiceMinor;
+        last = std::min(dMajor,
+                        (2 * dMajor * (farthest + 1) - dMajor + twiceMinor - 1) / twiceMinor - 1);
+    }
+    if (first > last) return;
+    const std::int64_t moved = (2 * dMinor * first + dMajor) / (2 * dMajor);
+    std::int64_t major = (xMajor ? x1 : y1) + first;
+    std::int64_t minor = (xMajor ? y1 : x1) + minorStep * moved;
+    std::int64_t error = 2 * dMinor * (first + 1) - dMajor - 2 * dMajor * moved;
+    for (std::int64_t step = first;; ++step) {
+        const std::int64_t px = xMajor ? major : minor;
+        const std::int64_t py = xMajor ? minor : major;
+        if (rows.Contains(px, py)) WritePixel(static_cast<int>(px), static_cast<int>(py), color);
+        if (step == last) break;
         ++major;
         if (error < 0) {
             error += 2 * dMinor;
@@ -253,22 +291,33 @@ void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Color color) {
 }
 
 void Canvas::FloodFill(int x, int y, Color color) {
-    if (image_ == nullptr || !image_->Bounds().Contains(x, y)) return;
+    if (image_ == nullptr) return;
+    const IntRect area =
+        IntRect{window_.X, window_.Y, image_->Width(), image_->Height()}.Intersected(
+            {0, 0, width_, height_});
+    if (!area.Contains(x, y)) return;
     // Painted pixels are marked, so a fill whose colour matches the target (or that a mode
     // leaves unchanged) still ends; seeds live on an explicit stack, never the call stack.
     // Without memory for the marks and seeds the fill stops where it got to.
     try {
-        FillFrom(x, y, color);
+        FillFrom(area, x, y, color);
     } catch (const std::bad_alloc&) {
     }
 }
 
-void Canvas::FillFrom(int x, int y, Color color) {
-    const Color target = image_->Row(y)[x] & 0x00FFFFFFu;
-    std::vector<bool> visited(static_cast<std::size_t>(width_) * height_, false);
+void Canvas::FillFrom(const IntRect& area, int x, int y, Color color) {
+    const int left0 = static_cast<int>(area.X), top0 = static_cast<int>(area.Y);
+    const int right0 = static_cast<int>(area.Right()) - 1;
+    const int bottom0 = static_cast<int>(area.Bottom()) - 1;
+    const std::size_t width = static_cast<std::size_t>(area.Width);
+    const Color target = PixelAt(x, y) & 0x00FFFFFFu;
+    std::vector<bool> visited(width * static_cast<std::size_t>(area.Height), false);
+    auto mark = [&](int px, int py) {
+        return visited[static_cast<std::size_t>(py - top0) * width +
+                       static_cast<std::size_t>(px - left0)];
+    };
     auto matches = [&](int px, int py) {
-        return !visited[static_cast<std::size_t>(py) * width_ + px] &&
-               (image_->Row(py)[px] & 0x00FFFFFFu) == target;
+        return !mark(px, py) && (PixelAt(px, py) & 0x00FFFFFFu) == target;
     };
     std::vector<std::pair<int, int>> seeds{{x, y}};
     while (!seeds.empty()) {
@@ -276,14 +325,15 @@ void Canvas::FillFrom(int x, int y, Color color) {
         seeds.pop_back();
         if (!matches(sx, sy)) continue;
         int left = sx, right = sx;
-        while (left > 0 && matches(left - 1, sy)) --left;
-        while (right < width_ - 1 && matches(right + 1, sy)) ++right;
+        while (left > left0 && matches(left - 1, sy)) --left;
+        while (right < right0 && matches(right + 1, sy)) ++right;
+        const bool stored = sy >= bandTop_ && sy < bandBottom_;
         for (int px = left; px <= right; ++px) {
-            visited[static_cast<std::size_t>(sy) * width_ + px] = true;
-            if (InBand(sy)) WritePixel(px, sy, color);
+            mark(px, sy) = true;
+            if (stored) WritePixel(px, sy, color);
         }
         for (int ny : {sy - 1, sy + 1}) {
-            if (ny < 0 || ny >= height_) continue;
+            if (ny < top0 || ny > bottom0) continue;
             bool inRun = false;
             for (int px = left; px <= right; ++px) {
                 const bool m = matches(px, ny);
@@ -326,8 +376,8 @@ void Canvas::DrawTextPart(int x, int y, std::string_view text, Color front, Colo
     for (std::int64_t py = 0; py < box.Height; ++py) {
         const std::uint8_t* coverage =
             mask.Coverage.data() + static_cast<std::size_t>(py) * mask.Width;
-        Color* row = image_->Row(static_cast<int>(box.Y + py));
-        for (std::int64_t px = 0; px < box.Width; ++px) row[box.X + px] = cell[coverage[px]];
+        Color* run = &PixelAt(static_cast<int>(box.X), static_cast<int>(box.Y + py));
+        for (std::int64_t px = 0; px < box.Width; ++px) run[px] = cell[coverage[px]];
     }
 }
 

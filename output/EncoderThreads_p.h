@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <optional>
+#include "common/WorkerThreads.h"
 
 namespace cellweave {
 
-// How many threads the PNG encoder compresses on: CELLWEAVE_THREADS when it holds a positive
-// integer, otherwise the CPUs this process may run on.
-int EncoderThreads();
+// The PNG encoder compresses on as many threads as the renderer draws on.
+inline int EncoderThreads() {
+    return WorkerThreads();
+}
 
-// The thread count a CELLWEAVE_THREADS value asks for: a positive decimal integer and nothing
-// else ("4"; not "", "0", "-2", "+2", "2x" or " 2"). More than MaxEncoderThreads counts as that.
-std::optional<int> ParseThreadCount(const char* text);
-
-inline constexpr int MaxEncoderThreads = 256;
+inline constexpr int MaxEncoderThreads = MaxWorkerThreads;
 
 } // namespace cellweave

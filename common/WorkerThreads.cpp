@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "output/EncoderThreads_p.h"
+#include "common/WorkerThreads.h"
 
 #include <sched.h>
 
@@ -29,17 +29,17 @@ std::optional<int> ParseThreadCount(const char* text) {
     long long value = 0;
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c < '0' || *c > '9') return std::nullopt;
-        value = std::min<long long>(value * 10 + (*c - '0'), MaxEncoderThreads + 1);
+        value = std::min<long long>(value * 10 + (*c - '0'), MaxWorkerThreads + 1);
     }
     if (value <= 0) return std::nullopt;
-    return static_cast<int>(std::min<long long>(value, MaxEncoderThreads));
+    return static_cast<int>(std::min<long long>(value, MaxWorkerThreads));
 }
 
-int EncoderThreads() {
+int WorkerThreads() {
     if (const std::optional<int> asked = ParseThreadCount(std::getenv("CELLWEAVE_THREADS"))) {
         return *asked;
     }
-    return std::min(AvailableCpus(), MaxEncoderThreads);
+    return std::min(AvailableCpus(), MaxWorkerThreads);
 }
 
 } // namespace cellweave
