@@ -22,7 +22,8 @@ enum class RowOrder { TopDown, BottomUp };
 // writer's order. Progress is told by rows of the whole image. The first failure (a refused
 // band, a failed write, memory) stops the writer: every later call returns it again and writes
 // nothing more. Like the whole-image encoders, a writer never reports 100 itself: the file is
-// not complete until its caller has committed it.
+// not complete until its caller has committed it. Calls come from one thread at a time, the one
+// that created the writer: it is the one told of progress.
 class ImageStreamWriter {
   public:
     virtual ~ImageStreamWriter() = default;
