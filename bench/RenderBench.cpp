@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 // Times the renderer on three grids, and on three with absurd typed values, and compares it with
 // the cost of fresh memory and of saving. Each case runs in a child process of its own so that its
-// peak resident memory is its own.
+// peak resident memory is its own. Two grids are also encoded into memory on one thread and on
+// two, whole and in bands, against a plain libpng write of the same pixels.
 //   build/bench/cellweave-bench
+//   build/bench/cellweave-bench encode    (the encoder measurements alone)
 #include "canvas/FontHandle.h"
+#include "output/ImageStream.h"
 #include "output/PngWriter.h"
 #include "render/HexGeometry.h"
 #include "render/HexGrid.h"
 
+#include <png.h>
+
+#include <algorithm>
 #include <chrono>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace cellweave;
 
@@ -30,7 +38,7 @@ struct Case {
     int fontDpi = 96;
 };
 
-constexpr int CaseCount = 6;
+constexpr int CaseCount = 7;
 
 Case MakeCase(int index) {
     GridSettings s = DefaultSettings;
@@ -50,6 +58,10 @@ Case MakeCase(int index) {
     case 1:
         s.HexesPerRow = s.HexesPerColumn = 100;
         return {"100 x 100, side 44, smoothing and numbers", s};
+    case 6:
+        s.HexesPerRow = s.HexesPerColumn = 300;
+        s.HexSide = 20;
+        return {"300 x 300, side 20, smoothing and numbers", s};
     default:
         s.HexesPerRow = s.HexesPerColumn = 300;
         s.HexSide = 20;
@@ -128,7 +140,159 @@ double TimeRender(const GridSettings& s, const std::shared_ptr<const FontHandle>
     return result == 1 ? ms : -1;
 }
 
-void RunCase(int index) {
+// Counts what it is given: encoding into it times the encoder alone, without a disk.
+class CountingSink final : public ByteSink {
+  public:
+    Status Write(const void*, std::size_t size) override {
+        bytes += static_cast<long long>(size);
+        return Status::Ok();
+    }
+    long long bytes = 0;
+};
+
+// Sets CELLWEAVE_THREADS for the encoders started while it lives.
+class ThreadsVariable {
+  public:
+    explicit ThreadsVariable(const char* threads) {
+        if (const char* given = std::getenv("CELLWEAVE_THREADS")) old_ = given, had_ = true;
+        setenv("CELLWEAVE_THREADS", threads, 1);
+    }
+    ~ThreadsVariable() {
+        if (had_) {
+            setenv("CELLWEAVE_THREADS", old_.c_str(), 1);
+        } else {
+            unsetenv("CELLWEAVE_THREADS");
+        }
+    }
+
+  private:
+    std::string old_;
+    bool had_ = false;
+};
+
+struct Encoding {
+    double ms = 0;
+    long long bytes = 0;
+    bool ok = false;
+    double heldMs = 0; // inside AddRows and Finish, for the encoding in bands
+};
+
+Encoding TimeEncodePng(const RasterImage& image, const char* threads) {
+    ThreadsVariable variable(threads);
+    CountingSink sink;
+    Encoding e;
+    const auto start = std::chrono::steady_clock::now();
+    e.ok = static_cast<bool>(EncodePng(image, sink));
+    e.ms = Milliseconds(start);
+    e.bytes = sink.bytes;
+    return e;
+}
+
+// The image fed in bands of bandRows, each copied out of the rendered image first as a band
+// renderer would draw it; heldMs is how long the writer kept the caller from its next band.
+Encoding TimeEncodePngInBands(const RasterImage& image, const char* threads, int bandRows) {
+    ThreadsVariable variable(threads);
+    CountingSink sink;
+    Encoding e;
+    const auto start = std::chrono::steady_clock::now();
+    auto writer = CreatePngStream(sink, image.Width(), image.Height(), image.Format());
+    if (!writer) return e;
+    e.ok = true;
+    for (int top = 0; top < image.Height() && e.ok; top += bandRows) {
+        auto band =
+            CopyImageRegion(image, 0, top, image.Width(), std::min(bandRows, image.Height() - top));
+        const auto held = std::chrono::steady_clock::now();
+        e.ok = band && (*writer)->AddRows(*band);
+        e.heldMs += Milliseconds(held);
+    }
+    const auto held = std::chrono::steady_clock::now();
+    e.ok = e.ok && (*writer)->Finish();
+    e.heldMs += Milliseconds(held);
+    e.ms = Milliseconds(start);
+    e.bytes = sink.bytes;
+    return e;
+}
+
+void CountPngBytes(png_structp png, png_bytep, std::size_t size) {
+    *static_cast<long long*>(png_get_io_ptr(png)) += static_cast<long long>(size);
+}
+void NoPngFlush(png_structp) {}
+
+bool WriteWithLibpng(png_structp png, png_infop info, const RasterImage& image,
+                     const std::vector<png_bytep>& rows, long long* bytes) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, bytes, CountPngBytes, NoPngFlush);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
+                 static_cast<png_uint_32>(image.Height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// The floor of one stream: libpng alone, filter None, level 9, on rows already in its byte order
+// (the opaque image's alpha is set beforehand, outside the time).
+Encoding TimePlainLibpng(const RasterImage& image) {
+    std::vector<std::uint8_t> packed;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
+    const std::size_t rowBytes = static_cast<std::size_t>(image.Width()) * 4;
+    if (!image.HasAlpha()) {
+        packed.resize(rowBytes * static_cast<std::size_t>(image.Height()));
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) {
+                const Color c = image.Row(y)[x];
+                std::uint8_t* p = &packed[static_cast<std::size_t>(y) * rowBytes + 4 * x];
+                p[0] = static_cast<std::uint8_t>(RedOf(c));
+                p[1] = static_cast<std::uint8_t>(GreenOf(c));
+                p[2] = static_cast<std::uint8_t>(BlueOf(c));
+                p[3] = 255;
+            }
+        }
+    }
+    for (int y = 0; y < image.Height(); ++y) {
+        rows[static_cast<std::size_t>(y)] =
+            image.HasAlpha() ? reinterpret_cast<png_bytep>(const_cast<Color*>(image.Row(y)))
+                             : &packed[static_cast<std::size_t>(y) * rowBytes];
+    }
+    Encoding e;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const auto start = std::chrono::steady_clock::now();
+    e.ok = WriteWithLibpng(png, info, image, rows, &e.bytes);
+    e.ms = Milliseconds(start);
+    png_destroy_write_struct(&png, &info);
+    return e;
+}
+
+void ReportEncodings(const RasterImage& image) {
+    const Encoding floor = TimePlainLibpng(image);
+    const Encoding one = TimeEncodePng(image, "1");
+    const Encoding two = TimeEncodePng(image, "2");
+    const Encoding bands = TimeEncodePngInBands(image, "2", 512);
+    const auto flag = [](const Encoding& e) { return e.ok ? "" : " FAILED"; };
+    std::printf("  PNG encode of %d x %d (%.1f MiB of pixels), into memory:\n", image.Width(),
+                image.Height(), static_cast<double>(image.ByteCount()) / 1048576.0);
+    std::printf("    plain libpng, filter None, level 9 (floor)  %8.1f ms%s  %lld bytes\n",
+                floor.ms, flag(floor), floor.bytes);
+    std::printf("    EncodePng, 1 thread                         %8.1f ms%s  %lld bytes\n", one.ms,
+                flag(one), one.bytes);
+    std::printf("    EncodePng, 2 threads                        %8.1f ms%s  %lld bytes\n", two.ms,
+                flag(two), two.bytes);
+    std::printf("    in bands of 512 rows, 2 threads             %8.1f ms%s  %lld bytes, "
+                "caller held %.1f ms (%.0f%%)\n",
+                bands.ms, flag(bands), bands.bytes, bands.heldMs, 100 * bands.heldMs / bands.ms);
+    std::printf("    2 threads / floor %.2f; 1 thread / floor %.2f; file on 2 threads %+.3f %% "
+                "against 1 thread\n",
+                two.ms / floor.ms, one.ms / floor.ms,
+                100.0 * static_cast<double>(two.bytes - one.bytes) /
+                    static_cast<double>(one.bytes));
+}
+
+void RunCase(int index, bool encodeOnly = false) {
     const Case c = MakeCase(index);
     const GridSettings& s = c.settings;
     auto font =
@@ -156,6 +320,11 @@ void RunCase(int index) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const RasterImage& image = *renderer.GridImage();
+    if (encodeOnly) {
+        std::printf("%s\n", c.name);
+        ReportEncodings(image);
+        return;
+    }
     const PngSave save = TimePngSave(image, nullptr);
     const PngSave oneThread = TimePngSave(image, "1");
     const double peakMb = usage.ru_maxrss / 1024.0;
@@ -177,12 +346,27 @@ void RunCase(int index) {
         std::printf("  render on 1 thread %.1f ms, on 2 threads %.1f ms: %.2fx as fast\n",
                     oneThreadMs, twoThreadsMs, oneThreadMs / twoThreadsMs);
     }
+    if (index == 1 || index == 6) ReportEncodings(image);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // An argument 0 to 5 runs that case alone, in this process (for a profiler).
+    if (argc > 1 && std::strcmp(argv[1], "encode") == 0) {
+        for (const int index : {1, 6}) {
+            std::fflush(stdout);
+            const pid_t child = fork();
+            if (child == 0) {
+                RunCase(index, true);
+                std::fflush(stdout);
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
+        return 0;
+    }
+    // An argument 0 to 6 runs that case alone, in this process (for a profiler).
     if (argc > 1) {
         RunCase(std::atoi(argv[1]));
         return 0;

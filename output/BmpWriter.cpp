@@ -2,12 +2,16 @@
 #include "output/BmpWriter.h"
 
 #include "output/ImageFile_p.h"
+#include "output/ImageStream.h"
+#include "output/ImageStream_p.h"
 #include "output/RowPacking_p.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace cellweave {
@@ -61,37 +65,113 @@ Result<std::array<std::uint8_t, BmpHeaderBytes>> BuildBmpHeader(std::int64_t wid
     return header;
 }
 
-Status EncodeBmp(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
-    // Refused before the first byte: a wrong size field would make a file no reader trusts.
-    const auto header = BuildBmpHeader(image.Width(), image.Height());
-    if (!header) return Status::Failure(header.Error());
+namespace {
 
-    const std::size_t rowBytes = static_cast<std::size_t>(image.Width()) * 4;
-    const int rowsPerBlock = static_cast<int>(std::clamp<std::size_t>(
-        BlockBytes / rowBytes, 1, static_cast<std::size_t>(image.Height())));
-    std::vector<std::uint8_t> block;
-    try {
-        block.resize(rowBytes * static_cast<std::size_t>(rowsPerBlock));
-    } catch (const std::bad_alloc&) {
-        return Status::Failure("Not enough memory for a block of rows of the image");
-    }
+// Takes the bands bottom first and writes each one's rows from its bottom row up, converted a
+// block at a time; a block may span bands.
+class BmpStreamWriter final : public ImageStreamWriter {
+  public:
+    BmpStreamWriter(ByteSink& sink, int width, int height, PixelFormat format,
+                    const WriteProgress& progress)
+        : sink_(sink), width_(width), height_(height), format_(format),
+          rowBytes_(static_cast<std::size_t>(width) * 4), observer_(progress),
+          steps_(observer_, height) {}
 
-    if (Status written = sink.Write(header->data(), header->size()); !written) return written;
-    ProgressSteps steps(progress, image.Height());
-    steps.RowsDone(0);
-    const bool opaque = image.Format() == PixelFormat::Rgbx8888;
-    int rowsWritten = 0;
-    for (int y = image.Height() - 1; y >= 0;) {
-        int rows = 0;
-        for (; rows < rowsPerBlock && y >= 0; ++rows, --y) {
-            PackRow(image.Row(y), image.Width(), opaque, ChannelOrder::BlueFirst,
-                    block.data() + rows * rowBytes);
+    Status Start(const std::array<std::uint8_t, BmpHeaderBytes>& header) {
+        const std::size_t rowsPerBlock =
+            std::clamp<std::size_t>(BlockBytes / rowBytes_, 1, static_cast<std::size_t>(height_));
+        try {
+            block_.resize(rowBytes_ * rowsPerBlock);
+        } catch (const std::bad_alloc&) {
+            return Status::Failure("Not enough memory for a block of rows of the image");
         }
-        if (Status written = sink.Write(block.data(), rows * rowBytes); !written) return written;
-        rowsWritten += rows;
-        steps.RowsDone(rowsWritten);
+        if (Status written = sink_.Write(header.data(), header.size()); !written) return written;
+        steps_.RowsDone(0);
+        return Status::Ok();
     }
-    return Status::Ok();
+
+    RowOrder Order() const override { return RowOrder::BottomUp; }
+
+    Status AddRows(const RasterImage& band) override {
+        if (!stopped_) return stopped_;
+        if (Status fits = CheckBand(band, width_, format_, height_ - rowsAdded_); !fits) {
+            return fits;
+        }
+        const bool opaque = format_ == PixelFormat::Rgbx8888;
+        for (int y = band.Height() - 1; y >= 0; --y) {
+            PackRow(band.Row(y), width_, opaque, ChannelOrder::BlueFirst,
+                    block_.data() + blockUsed_);
+            blockUsed_ += rowBytes_;
+            ++rowsAdded_;
+            if (blockUsed_ == block_.size()) {
+                if (Status written = WriteBlock(); !written) return written;
+            }
+        }
+        return Status::Ok();
+    }
+
+    Status Finish() override {
+        if (!stopped_) return stopped_;
+        if (Status complete = CheckAllRowsGiven(rowsAdded_, height_); !complete) return complete;
+        if (Status written = WriteBlock(); !written) return written;
+        stopped_ = Status::Failure("the image has been finished already");
+        return Status::Ok();
+    }
+
+  private:
+    Status WriteBlock() {
+        if (blockUsed_ == 0) return Status::Ok();
+        if (Status written = sink_.Write(block_.data(), blockUsed_); !written) {
+            stopped_ = written;
+            return written;
+        }
+        blockUsed_ = 0;
+        steps_.RowsDone(rowsAdded_);
+        return Status::Ok();
+    }
+
+    ByteSink& sink_;
+    const int width_;
+    const int height_;
+    const PixelFormat format_;
+    const std::size_t rowBytes_;
+    const WriteProgress observer_;
+    ProgressSteps steps_;
+    std::vector<std::uint8_t> block_;
+    std::size_t blockUsed_ = 0;
+    int rowsAdded_ = 0;
+    Status stopped_ = Status::Ok();
+};
+
+} // namespace
+
+Result<std::unique_ptr<ImageStreamWriter>> CreateBmpStream(ByteSink& sink, std::int64_t width,
+                                                           std::int64_t height, PixelFormat format,
+                                                           const WriteProgress& progress) {
+    using Made = Result<std::unique_ptr<ImageStreamWriter>>;
+    // Refused before the first byte: a wrong size field would make a file no reader trusts.
+    const auto header = BuildBmpHeader(width, height);
+    if (!header) return Made::Failure(header.Error());
+    if (format != PixelFormat::Rgbx8888 && format != PixelFormat::Rgba8888) {
+        return Made::Failure("only 24- or 32-bit images can be saved");
+    }
+    try {
+        auto writer = std::make_unique<BmpStreamWriter>(sink, static_cast<int>(width),
+                                                        static_cast<int>(height), format, progress);
+        if (Status started = writer->Start(*header); !started) {
+            return Made::Failure(started.Error());
+        }
+        return Made(std::move(writer));
+    } catch (const std::bad_alloc&) {
+        return Made::Failure("Not enough memory to start the BMP encoder");
+    }
+}
+
+Status EncodeBmp(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+    auto stream = CreateBmpStream(sink, image.Width(), image.Height(), image.Format(), progress);
+    if (!stream) return Status::Failure(stream.Error());
+    if (Status added = (*stream)->AddRows(image); !added) return added;
+    return (*stream)->Finish();
 }
 
 Status WriteBmpFile(const std::string& path, const RasterImage& image,

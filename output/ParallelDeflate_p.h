@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace cellweave {
@@ -19,13 +20,38 @@ inline constexpr int RowsPerDeflateChunk = 256;
 // Takes the next bytes of the zlib stream; a failure stops the compression with its reason.
 using ZlibBytesOut = std::function<Status(const std::uint8_t* data, std::size_t size)>;
 
-// The zlib stream of the image's PNG rows, each a filter byte 0 and then R, G, B, A per pixel (a
-// 24-bit image opaque), at level 9: pieces of RowsPerDeflateChunk rows are raw-deflated on up to
-// `threads` threads, each primed with the 32 KiB of rows before it and ended with a sync flush
-// (the last one finished), joined behind a level-9 zlib header and followed by the Adler-32 of
-// all rows. The bytes depend on the image alone, not on the number of threads or their timing.
-// Bytes and progress reach the caller on the calling thread, in order; only a few pieces wait in
-// memory at a time. Fails with the receiver's reason, or when memory runs out.
+class ParallelDeflate;
+
+// The zlib stream of an image's PNG rows, each a filter byte 0 and then R, G, B, A per pixel (a
+// 24-bit image opaque), at level 9, taking the rows in bands from the top down: pieces of
+// RowsPerDeflateChunk rows of the whole image are raw-deflated on up to `threads` threads, each
+// primed with the 32 KiB of rows before it and ended with a sync flush (the last one finished),
+// joined behind a level-9 zlib header and followed by the Adler-32 of all rows. The bytes depend
+// on the image alone, not on how it is cut into bands, the number of threads or their timing.
+//
+// A band's rows are copied as they come, so the caller may draw the next band into the same
+// image as soon as AddRows returns, while the band's pieces are still being compressed. Bytes and
+// progress reach the caller on its own thread, in order, inside AddRows and Finish; AddRows waits
+// only while the pieces not yet written fill the few places there are, so memory holds a few
+// pieces, never the whole image. After a failure every call returns the same reason.
+class PngRowDeflater {
+  public:
+    PngRowDeflater(int width, int height, PixelFormat format, int threads, ProgressSteps& progress,
+                   ZlibBytesOut out);
+    ~PngRowDeflater();
+    PngRowDeflater(const PngRowDeflater&) = delete;
+    PngRowDeflater& operator=(const PngRowDeflater&) = delete;
+
+    // The next rows of the image: as wide as the image, of its format, at least one row.
+    [[nodiscard]] Status AddRows(const RasterImage& band);
+    // Writes what is left and the Adler-32, once every row has been added.
+    [[nodiscard]] Status Finish();
+
+  private:
+    std::unique_ptr<ParallelDeflate> deflate_; // none when it did not fit in memory
+};
+
+// DeflatePngRows of a whole image, in one band.
 Status DeflatePngRows(const RasterImage& image, int threads, ProgressSteps& progress,
                       const ZlibBytesOut& out);
 

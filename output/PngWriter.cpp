@@ -3,6 +3,8 @@
 
 #include "output/EncoderThreads_p.h"
 #include "output/ImageFile_p.h"
+#include "output/ImageStream.h"
+#include "output/ImageStream_p.h"
 #include "output/ParallelDeflate_p.h"
 #include "output/PngWriter_p.h"
 #include "output/RowPacking_p.h"
@@ -15,19 +17,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cellweave {
 namespace {
 
-// Everything the libpng callbacks and the row loop need. EncodePngOnThreads owns the pieces with
+// Everything the libpng callbacks and the row loop need. The stream writer owns the pieces with
 // destructors, so nothing that needs destroying lives in a frame that libpng jumps out of.
 struct PngJob {
     ByteSink* sink;
-    const RasterImage* image;
+    int width;
+    int height;
+    const RasterImage* band; // the rows being written, and where they lie in the image
+    int bandTop;
     ProgressSteps* progress;
     std::uint8_t* rowBuffer; // one row of RGBA bytes, or null when rows go out straight
     std::string* failure;    // the first reason, kept for the caller
@@ -35,8 +42,8 @@ struct PngJob {
 };
 
 // An image with alpha already holds R, G, B, A bytes in PNG's order.
-bool RowsGoOutStraight(const RasterImage& image) {
-    return image.Format() == PixelFormat::Rgba8888;
+bool RowsGoOutStraight(PixelFormat format) {
+    return format == PixelFormat::Rgba8888;
 }
 
 void OnPngError(png_structp png, png_const_charp message) {
@@ -70,12 +77,11 @@ void OnPngFlush(png_structp) {}
 bool StartPng(png_structp png, png_infop info, PngJob& job) {
     if (setjmp(png_jmpbuf(png))) return false;
 
-    const RasterImage& image = *job.image;
     png_set_write_fn(png, &job, OnPngWrite, OnPngFlush);
     // libpng refuses more than a million rows or columns by default; the renderer can make more.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
-                 static_cast<png_uint_32>(image.Height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(job.width),
+                 static_cast<png_uint_32>(job.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 9);
@@ -88,22 +94,28 @@ bool StartPng(png_structp png, png_infop info, PngJob& job) {
     return true;
 }
 
-// The single stream: libpng compresses the rows one after the other and writes IDAT and IEND.
+// The single stream: libpng compresses the band's rows one after the other.
 bool WriteRowsWithLibpng(png_structp png, PngJob& job) {
     if (setjmp(png_jmpbuf(png))) return false;
 
-    const RasterImage& image = *job.image;
-    const bool opaque = image.Format() == PixelFormat::Rgbx8888;
-    for (int y = 0; y < image.Height(); ++y) {
-        const Color* pixels = image.Row(y);
+    const RasterImage& band = *job.band;
+    const bool opaque = band.Format() == PixelFormat::Rgbx8888;
+    for (int y = 0; y < band.Height(); ++y) {
+        const Color* pixels = band.Row(y);
         if (job.rowBuffer != nullptr) {
-            PackRow(pixels, image.Width(), opaque, ChannelOrder::RedFirst, job.rowBuffer);
+            PackRow(pixels, band.Width(), opaque, ChannelOrder::RedFirst, job.rowBuffer);
             png_write_row(png, job.rowBuffer);
         } else {
             png_write_row(png, reinterpret_cast<png_const_bytep>(pixels));
         }
-        job.progress->RowsDone(y + 1);
+        job.progress->RowsDone(job.bandTop + y + 1);
     }
+    return true;
+}
+
+// The IDATs libpng has left to write, and IEND.
+bool EndPngWithLibpng(png_structp png) {
+    if (setjmp(png_jmpbuf(png))) return false;
     png_write_end(png, nullptr);
     return true;
 }
@@ -156,18 +168,117 @@ class IdatWriter {
     std::size_t used_ = 0;
 };
 
-// The stream compressed in pieces on several threads; the chunks around it are libpng's.
-Status WriteRowsInPieces(png_structp png, PngJob& job, int threads) {
-    IdatWriter idat(png, job);
-    const Status deflated = DeflatePngRows(
-        *job.image, threads, *job.progress,
-        [&idat](const std::uint8_t* data, std::size_t size) { return idat.Add(data, size); });
-    if (!deflated) return deflated;
-    if (Status flushed = idat.Flush(); !flushed) return flushed;
-    // png_write_end would refuse: libpng has not seen these IDATs go out.
-    if (!WriteChunk(png, "IEND", nullptr, 0)) return idat.Failure();
-    return Status::Ok();
-}
+// The PNG fed band by band. One thread gives libpng's own single stream, row by row; more give
+// the stream compressed in pieces (PngRowDeflater), cut into IDATs here. Either way libpng writes
+// the signature, the header and every chunk.
+class PngStreamWriter final : public ImageStreamWriter {
+  public:
+    PngStreamWriter(ByteSink& sink, int width, int height, PixelFormat format,
+                    const WriteProgress& progress, int threads, const PngMetadata& metadata)
+        : format_(format), threads_(threads), observer_(progress), metadata_(metadata),
+          steps_(observer_, height), job_{&sink,   width,   height,    nullptr,   0,
+                                          &steps_, nullptr, &failure_, &metadata_} {}
+
+    ~PngStreamWriter() override {
+        // The deflater's threads go before the writer they hand bytes to.
+        deflater_.reset();
+        png_destroy_write_struct(&png_, &info_);
+    }
+    PngStreamWriter(const PngStreamWriter&) = delete;
+    PngStreamWriter& operator=(const PngStreamWriter&) = delete;
+
+    Status Start() {
+        if (threads_ <= 1 && !RowsGoOutStraight(format_)) {
+            try {
+                rowBuffer_.resize(static_cast<std::size_t>(job_.width) * 4);
+            } catch (const std::bad_alloc&) {
+                return Stopped(Status::Failure("Not enough memory for a row of the image"));
+            }
+            job_.rowBuffer = rowBuffer_.data();
+        }
+        steps_.RowsDone(0);
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job_, OnPngError, OnPngWarning);
+        info_ = png_ == nullptr ? nullptr : png_create_info_struct(png_);
+        if (info_ == nullptr) {
+            return Stopped(Status::Failure("Not enough memory to start the PNG encoder"));
+        }
+        if (!StartPng(png_, info_, job_)) return Stopped(LibpngFailure(failure_));
+        if (threads_ > 1) {
+            try {
+                idat_.emplace(png_, job_);
+                deflater_.emplace(job_.width, job_.height, format_, threads_, steps_,
+                                  [this](const std::uint8_t* data, std::size_t size) {
+                                      return idat_->Add(data, size);
+                                  });
+            } catch (const std::bad_alloc&) {
+                return Stopped(Status::Failure("Not enough memory to compress the image"));
+            }
+        }
+        return Status::Ok();
+    }
+
+    RowOrder Order() const override { return RowOrder::TopDown; }
+
+    Status AddRows(const RasterImage& band) override {
+        if (!stopped_) return stopped_;
+        if (Status fits = CheckBand(band, job_.width, format_, job_.height - rowsAdded_); !fits) {
+            return fits;
+        }
+        if (deflater_) {
+            if (Status added = deflater_->AddRows(band); !added) return Stopped(added);
+        } else {
+            job_.band = &band;
+            job_.bandTop = rowsAdded_;
+            const bool written = WriteRowsWithLibpng(png_, job_);
+            job_.band = nullptr;
+            if (!written) return Stopped(LibpngFailure(failure_));
+        }
+        rowsAdded_ += band.Height();
+        return Status::Ok();
+    }
+
+    Status Finish() override {
+        if (!stopped_) return stopped_;
+        if (Status complete = CheckAllRowsGiven(rowsAdded_, job_.height); !complete) {
+            return complete;
+        }
+        if (!deflater_) {
+            if (!EndPngWithLibpng(png_)) return Stopped(LibpngFailure(failure_));
+        } else {
+            if (Status deflated = deflater_->Finish(); !deflated) return Stopped(deflated);
+            if (Status flushed = idat_->Flush(); !flushed) return Stopped(flushed);
+            // png_write_end would refuse: libpng has not seen these IDATs go out.
+            if (!WriteChunk(png_, "IEND", nullptr, 0)) return Stopped(idat_->Failure());
+        }
+        return Stopped(Status::Failure("the image has been finished already"), Status::Ok());
+    }
+
+  private:
+    // Keeps the reason for every later call and returns `result`, by default the reason itself.
+    Status Stopped(Status reason) {
+        stopped_ = reason;
+        return reason;
+    }
+    Status Stopped(Status reason, Status result) {
+        stopped_ = std::move(reason);
+        return result;
+    }
+
+    const PixelFormat format_;
+    const int threads_;
+    const WriteProgress observer_;
+    const PngMetadata metadata_;
+    ProgressSteps steps_;
+    std::string failure_;
+    PngJob job_;
+    std::vector<std::uint8_t> rowBuffer_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    std::optional<IdatWriter> idat_;
+    std::optional<PngRowDeflater> deflater_;
+    int rowsAdded_ = 0;
+    Status stopped_ = Status::Ok();
+};
 
 // EncodePng has two overloads, which a std::function cannot choose between.
 Status EncodePlainPng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
@@ -176,51 +287,45 @@ Status EncodePlainPng(const RasterImage& image, ByteSink& sink, const WriteProgr
 
 } // namespace
 
+Result<std::unique_ptr<ImageStreamWriter>>
+CreatePngStreamOnThreads(ByteSink& sink, std::int64_t width, std::int64_t height,
+                         PixelFormat format, const WriteProgress& progress, int threads,
+                         const PngMetadata& metadata) {
+    using Made = Result<std::unique_ptr<ImageStreamWriter>>;
+    if (width <= 0 || height <= 0 ||
+        (format != PixelFormat::Rgbx8888 && format != PixelFormat::Rgba8888)) {
+        return Made::Failure("only non-empty 24- or 32-bit images can be saved");
+    }
+    constexpr std::int64_t MaxSide = 0x7fffffff;
+    if (width > MaxSide || height > MaxSide) {
+        return Made::Failure("a PNG holds at most 2147483647 pixels a side");
+    }
+    try {
+        auto writer = std::make_unique<PngStreamWriter>(sink, static_cast<int>(width),
+                                                        static_cast<int>(height), format, progress,
+                                                        threads, metadata);
+        if (Status started = writer->Start(); !started) return Made::Failure(started.Error());
+        return Made(std::move(writer));
+    } catch (const std::bad_alloc&) {
+        return Made::Failure("Not enough memory to start the PNG encoder");
+    }
+}
+
+Result<std::unique_ptr<ImageStreamWriter>> CreatePngStream(ByteSink& sink, std::int64_t width,
+                                                           std::int64_t height, PixelFormat format,
+                                                           const WriteProgress& progress,
+                                                           const PngMetadata& metadata) {
+    return CreatePngStreamOnThreads(sink, width, height, format, progress, EncoderThreads(),
+                                    metadata);
+}
+
 Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
                           int threads, const PngMetadata& metadata) {
-    if (image.Width() <= 0 || image.Height() <= 0) {
-        return Status::Failure("only non-empty 24- or 32-bit images can be saved");
-    }
-    const bool oneStream = threads <= 1;
-
-    std::vector<std::uint8_t> rowBuffer;
-    if (oneStream && !RowsGoOutStraight(image)) {
-        try {
-            rowBuffer.resize(static_cast<std::size_t>(image.Width()) * 4);
-        } catch (const std::bad_alloc&) {
-            return Status::Failure("Not enough memory for a row of the image");
-        }
-    }
-
-    std::string failure;
-    ProgressSteps steps(progress, image.Height());
-    steps.RowsDone(0);
-    PngJob job{&sink,    &image,   &steps, rowBuffer.empty() ? nullptr : rowBuffer.data(),
-               &failure, &metadata};
-
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning);
-    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return Status::Failure("Not enough memory to start the PNG encoder");
-    }
-    Status encoded = Status::Ok();
-    if (!StartPng(png, info, job)) {
-        encoded = LibpngFailure(failure);
-    } else if (oneStream) {
-        if (!WriteRowsWithLibpng(png, job)) {
-            encoded = LibpngFailure(failure);
-        }
-    } else {
-        try {
-            encoded = WriteRowsInPieces(png, job, threads);
-        } catch (const std::bad_alloc&) {
-            encoded = Status::Failure("Not enough memory to compress the image");
-        }
-    }
-    png_destroy_write_struct(&png, &info);
-    return encoded;
+    auto stream = CreatePngStreamOnThreads(sink, image.Width(), image.Height(), image.Format(),
+                                           progress, threads, metadata);
+    if (!stream) return Status::Failure(stream.Error());
+    if (Status added = (*stream)->AddRows(image); !added) return added;
+    return (*stream)->Finish();
 }
 
 Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {

@@ -5,18 +5,13 @@
 #include "common/ByteSink.h"
 #include "common/Result.h"
 #include "files/AtomicFileWriter.h"
+#include "output/ImageStream.h"
 #include "output/WriteProgress.h"
 
 #include <optional>
 #include <string>
 
 namespace cellweave {
-
-// What a PNG says beside its pixels. Left empty, the file holds IHDR, IDAT and IEND only.
-struct PngMetadata {
-    // Written as a pHYs chunk in pixels per metre when set.
-    std::optional<double> PixelsPerInch;
-};
 
 // Encodes the image as an 8-bit RGBA PNG into the sink: chunks IHDR, IDAT, IEND only, no
 // interlace, filter None on every row, zlib level 9. A 24-bit image is written opaque. Stops at

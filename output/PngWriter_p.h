@@ -4,8 +4,12 @@
 #include "canvas/RasterImage.h"
 #include "common/ByteSink.h"
 #include "common/Result.h"
+#include "output/ImageStream.h"
 #include "output/PngWriter.h"
 #include "output/WriteProgress.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace cellweave {
 
@@ -15,5 +19,12 @@ namespace cellweave {
 // bytes are the same for any number of threads from two on.
 Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
                           int threads, const PngMetadata& metadata = {});
+
+// CreatePngStream with a given number of threads, as EncodePngOnThreads has it: the stream's
+// bytes are those of EncodePngOnThreads of the whole image with the same count.
+Result<std::unique_ptr<ImageStreamWriter>>
+CreatePngStreamOnThreads(ByteSink& sink, std::int64_t width, std::int64_t height,
+                         PixelFormat format, const WriteProgress& progress, int threads,
+                         const PngMetadata& metadata = {});
 
 } // namespace cellweave

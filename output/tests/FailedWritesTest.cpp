@@ -3,6 +3,7 @@
 #include "output/ImageFile_p.h"
 #include "output/PngWriter.h"
 #include "output/PngWriter_p.h"
+#include "output/tests/FailingSink.h"
 #include "testing/SampleImage.h"
 #include "testing/ScratchFiles.h"
 
@@ -17,6 +18,7 @@
 namespace cellweave {
 namespace {
 
+using test::FailingSink;
 using test::MakeSampleImage;
 using test::ScratchFolder;
 using test::SnapshotFolder;
@@ -117,27 +119,6 @@ TEST(FailedImageWrites, SucceedsWhenTheLimitLeavesRoom) {
         EXPECT_TRUE(std::filesystem::is_regular_file(target));
     }
 }
-
-// Takes the first `room` bytes, then fails every write, as a full disk or a closed pipe would.
-class FailingSink final : public ByteSink {
-  public:
-    explicit FailingSink(std::size_t room) : room_(room) {}
-    Status Write(const void*, std::size_t size) override {
-        if (failed_ || size > room_) {
-            failed_ = true;
-            ++writesAfterFailure_;
-            return Status::Failure("the sink is full");
-        }
-        room_ -= size;
-        return Status::Ok();
-    }
-    int WritesAfterFailure() const { return writesAfterFailure_; }
-
-  private:
-    std::size_t room_;
-    bool failed_ = false;
-    int writesAfterFailure_ = 0;
-};
 
 using SinkEncoder = Status (*)(const RasterImage&, ByteSink&, const WriteProgress&);
 using OpenedFileWriter = Status (*)(AtomicFileWriter&, const RasterImage&, const WriteProgress&);

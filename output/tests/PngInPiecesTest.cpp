@@ -26,30 +26,11 @@ namespace {
 using test::ChunkKinds;
 using test::ExpectPngOfImage;
 using test::ListChunks;
+using test::MakePatternImage;
 using test::MakeSampleImage;
 using test::PngChunk;
 using test::RgbaBytes;
 using test::ScratchFolder;
-
-// Each row is the one above shifted by five pixels, over a period of 1009 pixels, so deflate
-// finds matches in the rows before a piece (wrongly primed pieces decode wrong), and a swapped
-// channel, a mirrored row or a dropped alpha shows.
-std::unique_ptr<RasterImage> MakePatternImage(int width, int height,
-                                              PixelFormat format = PixelFormat::Rgba8888) {
-    auto image = CreateRasterImage(width, height, format);
-    if (!image) {
-        ADD_FAILURE() << "cannot create a " << width << " x " << height << " image";
-        return image;
-    }
-    for (int y = 0; y < height; ++y) {
-        Color* row = image->Row(y);
-        for (int x = 0; x < width; ++x) {
-            const unsigned i = static_cast<unsigned>(x + 5 * (y / 3)) % 1009;
-            row[x] = MakeColor(i * 7 % 256, (i * 13 % 256) ^ 0x5A, i * i % 251, 128 + i % 127);
-        }
-    }
-    return image;
-}
 
 std::string Encode(const RasterImage& image, int threads, const WriteProgress& progress = {}) {
     MemorySink sink;
