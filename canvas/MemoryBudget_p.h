@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "canvas/MemoryBudget.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -20,9 +22,6 @@ inline constexpr std::uint64_t LargeAllocationBytes = 1u << 20;
 // be read or understood sets no bound of its own: the other sources still apply.
 std::uint64_t UsableMemoryBytes(const std::string& procRoot, const std::string& cgroupRoot,
                                 std::uint64_t addressSpaceLimit);
-
-// The same for this process on this machine.
-std::uint64_t UsableMemoryBytes();
 
 // Whether an allocation of this many bytes, touched in full, can be backed. Small ones always
 // can: failing those is left to std::bad_alloc.

@@ -141,6 +141,10 @@ Problem TakePixelsPerInch(Parsing& p, const std::string& name, const char* value
     return std::nullopt;
 }
 
+Problem TakeMaxMemory(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.Options.MaxMemory, ParseMemorySize(name, value));
+}
+
 // "X,Y" in pixels, either negative.
 Problem TakeOffset(Parsing& p, const std::string& name, const char* value) {
     const std::string text = value;
@@ -205,6 +209,7 @@ const OptionSpec Specs[] = {
     {"onto", Value, 0, TakeFileName<&C::OntoPath>},
     {"offset", Value, 0, TakeOffset},
     {"fit", Alone, 0, SetOption<&C::Fit>},
+    {"max-memory", Value, 0, TakeMaxMemory},
 };
 constexpr int FirstLongOnlyId = 256;
 
@@ -405,6 +410,9 @@ the defaults.
       --fit              the fewest hexes per row and column whose grid reaches from the offset
                          to the picture's right and bottom edges, instead of --columns and
                          --rows; a positive offset leaves the picture left of and above it bare
+      --max-memory SIZE  draw and save a PNG or BMP band by band when the whole image would
+                         need more than SIZE (such as 512M or 2G; default half the memory
+                         available), so that grids larger than memory can be made
   -q, --quiet            no progress bar and no messages but errors
   -h, --help             show this text
   -V, --version          show the program's name and version

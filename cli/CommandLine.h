@@ -46,6 +46,10 @@ struct CommandOptions {
     bool OffsetGiven = false;
     bool Fit = false;
 
+    // --max-memory: above this a grid is drawn and saved band by band; none: half of what the
+    // machine can give.
+    std::optional<std::uint64_t> MaxMemory;
+
     bool operator==(const CommandOptions&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace cellweave {
@@ -104,6 +105,32 @@ Result<std::int32_t> ParseWholeNumber(const std::string& name, const char* text,
     if (*end != '\0' || errno != 0 || value < low || value > high)
         return Refuse<std::int32_t>(name, takes, text);
     return static_cast<std::int32_t>(value);
+}
+
+Result<std::uint64_t> ParseMemorySize(const std::string& name, const char* text) {
+    const std::string takes = "a size of at least 16M, such as 512M or 2G";
+    if (!std::isdigit(static_cast<unsigned char>(text[0])))
+        return Refuse<std::uint64_t>(name, takes, text);
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(text, &end);
+    if (errno != 0) return Refuse<std::uint64_t>(name, takes, text);
+    std::string unit = end;
+    for (char& ch : unit) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    double scale = 0;
+    const std::pair<const char*, double> units[] = {{"", 1},       {"B", 1},      {"K", 0x1p10},
+                                                    {"M", 0x1p20}, {"G", 0x1p30}, {"T", 0x1p40}};
+    for (const auto& [letter, factor] : units) {
+        const std::string base = letter;
+        if (unit == base ||
+            (!base.empty() && base != "B" && (unit == base + "B" || unit == base + "IB"))) {
+            scale = factor;
+        }
+    }
+    const double bytes = number * scale;
+    if (scale == 0 || !(bytes >= 0x1p24) || bytes > 0x1p62)
+        return Refuse<std::uint64_t>(name, takes, text);
+    return static_cast<std::uint64_t>(bytes);
 }
 
 bool IsOff(const char* text) {

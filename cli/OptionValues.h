@@ -25,6 +25,11 @@ Result<ImageFormat> ParseImageFormat(const std::string& name, const char* text);
 Result<std::int32_t> ParseWholeNumber(const std::string& name, const char* text, std::int64_t low,
                                       std::int64_t high);
 
+// A size in bytes for --max-memory: a positive number with a unit of K, M, G or T (powers of
+// 1024; "MiB", "MB" and "M" alike) or none for bytes, such as "512M" or "1.5G". At least 16 MiB:
+// less cannot hold a band of any real grid.
+Result<std::uint64_t> ParseMemorySize(const std::string& name, const char* text);
+
 // "off" turns off a setting that otherwise takes a value (--sideless, --markers, --numbering).
 bool IsOff(const char* text);
 

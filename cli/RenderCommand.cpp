@@ -2,6 +2,8 @@
 // cellweave-render: renders a hex grid from a settings file, the defaults and the options given,
 // without any window.
 #include "canvas/FontHandle.h"
+#include "canvas/MemoryBudget.h"
+#include "cli/BandedOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/DescriptorSink.h"
 #include "cli/MapOverlay.h"
@@ -18,6 +20,7 @@
 #include "settings/SettingsFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -87,12 +90,29 @@ class ProgressLine {
         std::fflush(stderr);
         shown_ = true;
     }
+    // The bar of a rendering saved as it is drawn, with the rows done, their rate and the time
+    // left at that rate.
+    void ShowRows(const char* what, std::int64_t rows, std::int64_t total) {
+        if (!enabled_ || total <= 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!started_) started_ = now;
+        const double seconds = std::chrono::duration<double>(now - *started_).count();
+        const double rate = seconds > 0 ? static_cast<double>(rows) / seconds : 0;
+        Show(what, static_cast<int>(rows * 100 / total));
+        if (rate > 0) {
+            std::fprintf(stderr, "  %lld/%lld rows, %.0f rows/s, %.0f s left   ",
+                         static_cast<long long>(rows), static_cast<long long>(total), rate,
+                         static_cast<double>(total - rows) / rate);
+            std::fflush(stderr);
+        }
+    }
     void End() {
         if (shown_) std::fputc('\n', stderr);
         shown_ = false;
     }
 
   private:
+    std::optional<std::chrono::steady_clock::time_point> started_;
     bool enabled_;
     bool shown_ = false;
     std::string last_;
@@ -228,6 +248,68 @@ struct Physical {
     std::unique_ptr<RasterImage> Picture;
 };
 
+struct BandedRun {
+    std::int64_t BandRows;
+    int Threads; // of the PNG writer
+    std::uint64_t Budget;
+};
+
+// A grid whose work image would not fit the memory budget is drawn a band of rows at a time, each
+// band saved as soon as it is drawn; the pixels are those of the whole rendering.
+int RenderInBands(const CommandOptions& options, const GridSettings& settings,
+                  const Messages& messages, AtomicFileWriter& outputFile,
+                  std::shared_ptr<const FontHandle> numberFont, const BandedRun& run) {
+    Result<GridBandPainter> painter = GridBandPainter::Create(
+        settings, std::move(numberFont), settings.HexesPerColumn, settings.HexesPerRow);
+    if (!painter) {
+        SayError(painter.Error());
+        return ExitFailed;
+    }
+    messages.Line(ImageSizeText(painter->GridWidth(), painter->GridHeight()));
+    messages.Line("Drawn and saved in bands of " + std::to_string(run.BandRows) +
+                  " rows to stay within " + std::to_string(run.Budget >> 20) + " MiB");
+    DescriptorSink standardOutput(STDOUT_FILENO);
+    const bool toFile = options.OutputPath != StandardOutputName;
+    ByteSink& sink = toFile ? static_cast<ByteSink&>(outputFile) : standardOutput;
+    const bool bmp = options.Format == ImageFormat::Bmp;
+    PngMetadata metadata;
+    if (options.HexSize) metadata.PixelsPerInch = options.PixelsPerInch;
+    Result<std::unique_ptr<ImageStreamWriter>> writer =
+        bmp ? CreateBmpStream(sink, painter->GridWidth(), painter->GridHeight(),
+                              PixelFormat::Rgba8888)
+            : CreatePngStreamOnThreads(sink, painter->GridWidth(), painter->GridHeight(),
+                                       PixelFormat::Rgba8888, {}, run.Threads, metadata);
+    Status written = writer ? Status::Ok() : Status::Failure(writer.Error());
+    ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
+    if (written) {
+        const std::int64_t total = painter->GridHeight();
+        written = WriteGridInBands(*painter, **writer, run.BandRows, [&](std::int64_t rows) {
+            progress.ShowRows("Working", rows, total);
+        });
+    }
+    progress.End();
+    if (!written) {
+        // A failed write already names the file and the system's reason.
+        if (toFile && !outputFile.Failed()) {
+            outputFile.Discard();
+            written =
+                Status::Failure("Cannot write \"" + options.OutputPath + "\": " + written.Error());
+        }
+        SayError(written.Error());
+        return ExitFailed;
+    }
+    if (toFile) {
+        if (Status committed = outputFile.Commit(); !committed) {
+            SayError(committed.Error());
+            return ExitFailed;
+        }
+        if (!outputFile.Warning().empty()) SayError("warning: " + outputFile.Warning());
+    }
+    messages.Line(toFile ? "Image file saved as: " + AbsolutePath(options.OutputPath)
+                         : "Image written to standard output");
+    return ExitWritten;
+}
+
 int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                    const Messages& messages, Physical& physical) {
     if (IsVector(options.Format)) {
@@ -253,6 +335,27 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
     }
     const std::shared_ptr<const FontHandle> numberFont =
         NumberFont(settings, NumberFontDpi(options));
+    // Settings no grid can be drawn with are the renderer's to report. A picture to lay the grid
+    // onto is in memory already, and so is the grid then.
+    if (!physical.Picture &&
+        CheckGridCounts(settings, settings.HexesPerColumn, settings.HexesPerRow)) {
+        const std::uint64_t budget = options.MaxMemory.value_or(UsableMemoryBytes() / 2);
+        const HexGeometry geometry =
+            ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
+        // The PNG writer's threads each hold pieces of rows; where those would take more than
+        // three quarters of the budget, the single stream, which holds a row, leaves the bands
+        // their room.
+        int threads = PngStreamThreads();
+        if (PngStreamMemoryBytes(geometry.GridWidth, threads) > budget / 4 * 3) threads = 1;
+        const std::uint64_t writerBytes = options.Format == ImageFormat::Bmp
+                                              ? static_cast<std::uint64_t>(geometry.GridWidth) * 4
+                                              : PngStreamMemoryBytes(geometry.GridWidth, threads);
+        const BandPlan plan = PlanBands(geometry, budget, writerBytes);
+        if (plan.Banded) {
+            return RenderInBands(options, settings, messages, outputFile, numberFont,
+                                 {plan.BandRows, threads, budget});
+        }
+    }
     ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
     TerminalReporter reporter(progress, messages);
     HexGridRenderer renderer(reporter);

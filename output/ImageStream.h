@@ -51,6 +51,20 @@ Result<std::unique_ptr<ImageStreamWriter>> CreatePngStream(ByteSink& sink, std::
                                                            const WriteProgress& progress = {},
                                                            const PngMetadata& metadata = {});
 
+// The same on a given number of threads: one gives libpng's own single stream, which holds a row
+// at most; the bytes are those of EncodePng on as many threads.
+Result<std::unique_ptr<ImageStreamWriter>>
+CreatePngStreamOnThreads(ByteSink& sink, std::int64_t width, std::int64_t height,
+                         PixelFormat format, const WriteProgress& progress, int threads,
+                         const PngMetadata& metadata = {});
+
+// The number of threads CreatePngStream uses.
+int PngStreamThreads();
+
+// The most memory a PNG stream writer of an image this wide holds of its own on that many
+// threads, beside the band it is given: the pieces of rows it compresses.
+std::uint64_t PngStreamMemoryBytes(std::int64_t width, int threads);
+
 // The BMP that EncodeBmp would write of the whole image, taking its bands bottom-up. Refused
 // before the first byte when BuildBmpHeader refuses the size.
 Result<std::unique_ptr<ImageStreamWriter>> CreateBmpStream(ByteSink& sink, std::int64_t width,

@@ -319,6 +319,21 @@ Result<std::unique_ptr<ImageStreamWriter>> CreatePngStream(ByteSink& sink, std::
                                     metadata);
 }
 
+int PngStreamThreads() {
+    return EncoderThreads();
+}
+
+std::uint64_t PngStreamMemoryBytes(std::int64_t width, int threads) {
+    // A filter byte and four bytes a pixel.
+    const std::uint64_t rowBytes =
+        1 + 4 * static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0));
+    if (threads <= 1) return rowBytes;
+    // Up to two pieces a thread wait to be written, one is being filled and one is kept for
+    // reuse; each holds its rows, and what they compress to is a small part of that for a grid.
+    const auto pieces = static_cast<std::uint64_t>(2 * threads + 2);
+    return pieces * RowsPerDeflateChunk * rowBytes;
+}
+
 Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
                           int threads, const PngMetadata& metadata) {
     auto stream = CreatePngStreamOnThreads(sink, image.Width(), image.Height(), image.Format(),

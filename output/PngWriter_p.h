@@ -20,11 +20,4 @@ namespace cellweave {
 Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
                           int threads, const PngMetadata& metadata = {});
 
-// CreatePngStream with a given number of threads, as EncodePngOnThreads has it: the stream's
-// bytes are those of EncodePngOnThreads of the whole image with the same count.
-Result<std::unique_ptr<ImageStreamWriter>>
-CreatePngStreamOnThreads(ByteSink& sink, std::int64_t width, std::int64_t height,
-                         PixelFormat format, const WriteProgress& progress, int threads,
-                         const PngMetadata& metadata = {});
-
 } // namespace cellweave

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/SettingOverrides.h"
+#include "cli/tests/CommandRun.h"
 #include "output/PngReader.h"
 #include "render/HexGeometry.h"
 #include "settings/SettingsFile.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -25,70 +27,6 @@
 
 namespace cellweave {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct CommandRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-enum class StandardOutput { File, Pipe, ClosedPipe, Terminal };
-
-// Runs the built command in a folder of its own, with standard error in a file and standard
-// output in a file, a pipe (one read to its end, or one whose reader is gone before the start) or
-// a terminal of its own.
-CommandRun RunCommand(const fs::path& folder, std::vector<std::string> args,
-                      StandardOutput stdoutTo = StandardOutput::File) {
-    const fs::path out = folder / ".stdout", err = folder / ".stderr";
-    int ends[2] = {-1, -1};
-    if (stdoutTo == StandardOutput::Terminal) {
-        ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
-        if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) return {};
-        ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
-    } else if (stdoutTo != StandardOutput::File && pipe(ends) != 0) {
-        return {};
-    }
-    if (stdoutTo == StandardOutput::ClosedPipe) close(ends[0]);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(120);
-        const int o = stdoutTo == StandardOutput::File
-                          ? open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                          : ends[1];
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, 1), dup2(e, 2);
-        if (ends[0] >= 0) close(ends[0]);
-        std::vector<char*> argv{const_cast<char*>(CELLWEAVE_RENDER_COMMAND)};
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(121);
-    }
-    CommandRun run;
-    if (stdoutTo != StandardOutput::File) {
-        close(ends[1]);
-        char chunk[65536];
-        if (stdoutTo == StandardOutput::Pipe) {
-            for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) run.out.append(chunk, n);
-            close(ends[0]);
-        }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (stdoutTo == StandardOutput::Terminal) close(ends[0]);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (stdoutTo == StandardOutput::File) run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    fs::remove(out), fs::remove(err);
-    return run;
-}
 
 class RenderCommand : public ::testing::Test {
   protected:
@@ -105,7 +43,8 @@ class RenderCommand : public ::testing::Test {
         std::ofstream(folder_ / name, std::ios::binary)
             << FormatSettingsFile(MakeSettingsFile(settings));
     }
-    // huge.dat: a grid too large for any image; taken: a folder where a file is asked for.
+    // huge.dat: a grid far too large for memory, 900,601 x 1,039,901 pixels, which the command
+    // can only draw band by band; taken: a folder where a file is asked for.
     void WriteHugeSettingsAndATakenName() {
         GridSettings huge;
         huge.HexSide = 600;
@@ -185,7 +124,6 @@ TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
         const char* inErr;
     } cases[] = {
         {{"--settings", "missing.dat"}, 2, "missing.dat"},
-        {{"--settings", "huge.dat"}, 1, "Image is too large!"},
         {{"--output", "taken"}, 1, "taken"},
         {{"--output", "no/such/folder/grid.png"}, 1, "no/such/folder"},
         {{"--bogus"}, 2, "unknown option \"--bogus\""},
@@ -201,6 +139,14 @@ TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << ": " << run.err;
         EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
     }
+    // The huge grid is drawn in bands within the budget and saved as it is drawn; a write that
+    // fails part way leaves no part of the file.
+    const CommandRun huge =
+        RunCommand(folder_, {"--settings", "huge.dat", "--max-memory", "256M", "-o", "huge.png"},
+                   StandardOutput::File, 1 << 20);
+    EXPECT_EQ(huge.exitCode, 1) << huge.err;
+    EXPECT_NE(huge.err.find("File too large"), std::string::npos) << huge.err;
+    EXPECT_NE(huge.out.find("Drawn and saved in bands of"), std::string::npos) << huge.out;
     EXPECT_EQ(Files(), (std::vector<std::string>{"huge.dat", "taken"})); // nothing half-written
 }
 

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "cli/BandedOutput.h"
+
+#include "canvas/RasterImage.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace cellweave {
+
+namespace {
+constexpr std::int64_t MinimumBandRows = 64;
+} // namespace
+
+BandPlan PlanBands(const HexGeometry& geometry, std::uint64_t budgetBytes,
+                   std::uint64_t writerBytes) {
+    const std::uint64_t workBytes = static_cast<std::uint64_t>(geometry.WorkWidth()) *
+                                    static_cast<std::uint64_t>(geometry.WorkHeight()) *
+                                    sizeof(Color);
+    if (workBytes <= budgetBytes) return {};
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(geometry.GridWidth) * sizeof(Color);
+    const std::uint64_t left = budgetBytes > writerBytes ? budgetBytes - writerBytes : 0;
+    const auto rows = static_cast<std::int64_t>(left / std::max<std::uint64_t>(rowBytes, 1));
+    // Bands of a few rows would visit most hexes for every few rows drawn.
+    return {true, std::clamp<std::int64_t>(
+                      rows, std::min<std::int64_t>(MinimumBandRows, geometry.GridHeight),
+                      geometry.GridHeight)};
+}
+
+Status WriteGridInBands(const GridBandPainter& painter, ImageStreamWriter& writer,
+                        std::int64_t bandRows, const BandProgress& progress) {
+    const std::int64_t height = painter.GridHeight();
+    bandRows = std::clamp<std::int64_t>(bandRows, 1, height);
+    std::unique_ptr<RasterImage> band =
+        CreateRasterImage(painter.GridWidth(), bandRows, PixelFormat::Rgba8888);
+    if (!band) return Status::Failure("Image is too large!");
+    const std::int64_t bands = (height + bandRows - 1) / bandRows;
+    std::int64_t done = 0;
+    for (std::int64_t k = 0; k < bands; ++k) {
+        // A BMP is stored bottom-up: its writer takes the bottom band first.
+        const std::int64_t index = writer.Order() == RowOrder::TopDown ? k : bands - 1 - k;
+        const std::int64_t first = index * bandRows;
+        const std::int64_t rows = std::min(bandRows, height - first);
+        if (rows != band->Height()) {
+            band.reset();
+            band = CreateRasterImage(painter.GridWidth(), rows, PixelFormat::Rgba8888);
+            if (!band) return Status::Failure("Image is too large!");
+        }
+        if (Status drawn = painter.DrawBand(*band, first); !drawn) return drawn;
+        if (Status added = writer.AddRows(*band); !added) return added;
+        done += rows;
+        if (progress) progress(done);
+    }
+    return writer.Finish();
+}
+
+} // namespace cellweave
