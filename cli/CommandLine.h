@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/OptionValues.h"
+#include "cli/PosterOutput.h"
 #include "cli/SettingOverrides.h"
 #include "common/Result.h"
 
@@ -26,6 +27,8 @@ struct CommandOptions {
     bool Version = false;
     bool ShowSettings = false;
     SettingOverrides Overrides;
+    // --poster and the options of its pages.
+    PosterOptions Poster;
 
     bool operator==(const CommandOptions&) const = default;
 };

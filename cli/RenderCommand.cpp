@@ -4,6 +4,7 @@
 #include "canvas/FontHandle.h"
 #include "cli/CommandLine.h"
 #include "cli/DescriptorSink.h"
+#include "cli/PosterOutput.h"
 #include "cli/VectorOutput.h"
 #include "faults/FailureReport.h"
 #include "files/AtomicFileWriter.h"
@@ -199,8 +200,18 @@ Status WriteImage(const CommandOptions& options, AtomicFileWriter& file, const R
     return bmp ? EncodeBmp(image, sink, saving) : EncodePng(image, sink, saving);
 }
 
+// Grid pixels per inch on a poster's paper, which sets the size the grid is printed at.
+double PagePixelsPerInch(const CommandOptions&, const GridSettings&) {
+    return 96;
+}
+
 int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                    const Messages& messages) {
+    if (options.Poster.Paper) {
+        return WritePosterOutput(options.OutputPath, settings, NumberFont(settings, options.Dpi),
+                                 PagePixelsPerInch(options, settings), options.Poster,
+                                 [&messages](const std::string& line) { messages.Line(line); });
+    }
     if (IsVector(options.Format)) {
         return *WriteVectorOutput(options.OutputPath, settings, NumberFont(settings, options.Dpi));
     }
