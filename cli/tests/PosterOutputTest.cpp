@@ -116,6 +116,22 @@ Picture RenderPage(const std::string& file, int page, const ScratchFolder& folde
     return picture;
 }
 
+// pdftotext's text in the order the page draws it (its reading of the layout mixes a label with
+// the hex numbers beside it), every run of blanks and line ends as one blank.
+std::string PageText(const std::string& file, int page) {
+    const std::string p = std::to_string(page);
+    const std::string text = RunOutput("pdftotext -raw -f " + p + " -l " + p + " '" + file + "' -");
+    std::string words;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\t';
+        if (!blank)
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    }
+    return words;
+}
+
 // A strip of a page in points, and the same strip of grid on the neighbouring page.
 struct Strip {
     double Left, Top, Width, Height;
@@ -194,7 +210,7 @@ TEST(PosterOutput, ThirtyByTwentyGridOfSixteenMillimetreHexesOnA4) {
     EXPECT_NE(info.find("size:  595.276 x 841.89 pts (A4)"), std::string::npos) << info;
 
     // The tile in row 1, column 2 is page 3 and says so.
-    const std::string text = RunOutput("pdftotext -f 3 -l 3 '" + file + "' -");
+    const std::string text = PageText(file, 3);
     EXPECT_NE(
         text.find("row 1, column 2 of " + std::to_string(columns) + " × " + std::to_string(rows)),
         std::string::npos)

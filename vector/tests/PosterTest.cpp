@@ -166,6 +166,22 @@ GridSettings SmallGrid() {
     return settings;
 }
 
+// pdftotext's text in the order the page draws it (its reading of the layout mixes a label with
+// the hex numbers beside it), every run of blanks and line ends as one blank.
+std::string PageText(const std::string& file, int page) {
+    const std::string p = std::to_string(page);
+    const std::string text = RunOutput("pdftotext -raw -f " + p + " -l " + p + " '" + file + "' -");
+    std::string words;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\t';
+        if (!blank)
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    }
+    return words;
+}
+
 // Each page's size in points from pdfinfo, "W x H" with two decimals.
 std::vector<std::string> PageSizes(const std::string& file, int pages) {
     const std::string info =
@@ -237,8 +253,7 @@ TEST(PosterPdf, LabelsEachTileAndNumbersTheOverview) {
                                   "row 2, column 2 of 3 × 2", "row 2, column 3 of 3 × 2"};
     for (int tile = 0; tile < 6; ++tile) {
         const std::string page = std::to_string(tile + 2);
-        const std::string text =
-            RunOutput("pdftotext -f " + page + " -l " + page + " '" + poster.File + "' -");
+        const std::string text = PageText(poster.File, tile + 2);
         EXPECT_NE(text.find(labels[tile]), std::string::npos)
             << "page " << page << " lacks \"" << labels[tile] << "\":\n"
             << text;
@@ -248,7 +263,7 @@ TEST(PosterPdf, LabelsEachTileAndNumbersTheOverview) {
             EXPECT_EQ(text.find(labels[other]), std::string::npos) << "page " << page;
         }
     }
-    const std::string overview = RunOutput("pdftotext -f 1 -l 1 '" + poster.File + "' -");
+    const std::string overview = PageText(poster.File, 1);
     EXPECT_NE(overview.find("overview of 3 × 2 tiles"), std::string::npos) << overview;
     for (const char* number : {"1", "2", "3", "4", "5", "6"})
         EXPECT_NE(overview.find(number), std::string::npos) << number << " in\n" << overview;
@@ -264,7 +279,7 @@ TEST(PosterPdf, DrawsTheGridAsVectorsAndNumbersAsText) {
     EXPECT_EQ(images.find("image"), images.rfind("image")) << images; // the heading's word only
     EXPECT_LE(std::count(images.begin(), images.end(), '\n'), 2) << images;
     // The first tile holds the grid's first hex's number as text.
-    const std::string text = RunOutput("pdftotext -f 2 -l 2 '" + poster.File + "' -");
+    const std::string text = PageText(poster.File, 2);
     EXPECT_NE(text.find("AA01"), std::string::npos) << text;
 }
 
