@@ -98,6 +98,37 @@ TEST(PosterOutput, RefusesPagesWithoutATileNamingTheValues) {
               "less than the printable area's height of 190 mm");
 }
 
+TEST(PosterOutput, FailsWithOneAndKeepsTheOldFile) {
+    PosterOptions options;
+    options.Paper = *ParsePaperSize("--poster", "a4");
+    ScratchFolder folder;
+    std::vector<std::string> said;
+    const auto inform = [&](const std::string& line) { said.push_back(line); };
+    GridSettings small;
+    small.HexesPerRow = small.HexesPerColumn = 2;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(
+        WritePosterOutput(folder.File("missing/poster.pdf"), small, nullptr, 96, options, inform),
+        1);
+    const std::string missing = testing::internal::GetCapturedStderr();
+    EXPECT_NE(missing.find("missing/poster.pdf"), std::string::npos) << missing;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+
+    // 1000 x 1000 hexes of side 600 would need over a million pages of A4.
+    GridSettings huge;
+    huge.HexesPerRow = huge.HexesPerColumn = 1000;
+    huge.HexSide = 600;
+    const std::string file = folder.File("poster.pdf");
+    test::WriteBytes(file, "the old poster");
+    said.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WritePosterOutput(file, huge, nullptr, 96, options, inform), 1);
+    const std::string refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refused.find("pages; at most 10000 are made"), std::string::npos) << refused;
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(test::ReadBytes(file), "the old poster");
+}
+
 double InkOf(Color c) {
     return AlphaOf(c) / 255.0 * (1 - (RedOf(c) + GreenOf(c) + BlueOf(c)) / (3 * 255.0));
 }
