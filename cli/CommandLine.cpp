@@ -161,6 +161,26 @@ Problem TakeOffset(Parsing& p, const std::string& name, const char* value) {
     return std::nullopt;
 }
 
+// --poster and the options of its pages.
+
+Problem TakePoster(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.Options.Poster.Paper, ParsePaperSize(name, value));
+}
+
+template <double PosterOptions::*Points, std::string PosterOptions::*Text>
+Problem TakePaperLength(Parsing& p, const std::string& name, const char* value) {
+    const Result<double> length = ParsePaperLength(name, value);
+    if (!length) return length.Error();
+    p.Options.Poster.*Points = *length, p.Options.Poster.*Text = value;
+    p.Options.Poster.PageOptionsGiven = true;
+    return std::nullopt;
+}
+
+Problem SetLandscape(Parsing& p, const std::string&, const char*) {
+    p.Options.Poster.Landscape = p.Options.Poster.PageOptionsGiven = true;
+    return std::nullopt;
+}
+
 using C = CommandOptions;
 using S = SettingOverrides;
 constexpr int Value = required_argument;
@@ -210,6 +230,11 @@ const OptionSpec Specs[] = {
     {"offset", Value, 0, TakeOffset},
     {"fit", Alone, 0, SetOption<&C::Fit>},
     {"max-memory", Value, 0, TakeMaxMemory},
+    {"poster", Value, 0, TakePoster},
+    {"margin", Value, 0, TakePaperLength<&PosterOptions::MarginPoints, &PosterOptions::MarginText>},
+    {"overlap", Value, 0,
+     TakePaperLength<&PosterOptions::OverlapPoints, &PosterOptions::OverlapText>},
+    {"landscape", Alone, 0, SetLandscape},
 };
 constexpr int FirstLongOnlyId = 256;
 
@@ -303,7 +328,8 @@ Problem SettleFormat(Parsing& p) {
 }
 
 // The length is read at the resolution given, and refused when no hex could have it. --side and
-// --hex-size both set the hex side: rather than one silently beating the other, both are refused.
+// --hex-size both set the hex side: rather than one silently beating the other, both are
+// refused.
 Problem SettlePhysicalSize(Parsing& p) {
     CommandOptions& o = p.Options;
     if (!o.HexSizeText) {
@@ -342,6 +368,21 @@ Problem SettleOnto(const Parsing& p) {
     return std::nullopt;
 }
 
+// A poster is a PDF of whole pages: its options are checked once the output's format is
+// known.
+Problem SettlePoster(const CommandOptions& o) {
+    if (!o.Poster.Paper) {
+        if (!o.Poster.PageOptionsGiven) return std::nullopt;
+        return "--margin, --overlap and --landscape shape the pages of --poster, which is not "
+               "given";
+    }
+    if (o.Format != ImageFormat::Pdf) {
+        return "--poster writes a PDF: the output name must end in .pdf, not \"" + o.OutputPath +
+               "\"";
+    }
+    return RefusedPosterPage(o.Poster);
+}
+
 } // namespace
 
 Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
@@ -366,6 +407,8 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
             return Result<CommandOptions>::Failure(*problem);
     }
     if (const Problem problem = SettleOnto(parsing))
+        return Result<CommandOptions>::Failure(*problem);
+    if (const Problem problem = SettlePoster(parsing.Options))
         return Result<CommandOptions>::Failure(*problem);
     return parsing.Options;
 }
@@ -448,6 +491,15 @@ Settings:
       --number-background-colour C
                          C is #RRGGBB, #RRGGBBAA (AA the opacity) or transparent; defaults
                          #000000, transparent, #404040, #202020, transparent
+
+Posters (a PDF of the grid at its true size over several pages, to trim and glue):
+      --poster PAPER     cut the grid into tiles of PAPER: a4, letter, a3, legal, tabloid or
+                         WIDTHxHEIGHT with units (200mmx300mm, 8.5inx11in); the output must
+                         end in .pdf. Page 1 shows the whole grid with the tiles numbered, then
+                         one page per tile with trim marks and its row and column
+      --margin LENGTH    unprinted edge of each page, mm, cm, in or pt (default 10mm)
+      --overlap LENGTH   drawing repeated on neighbouring tiles for gluing (default 6mm)
+      --landscape        turn the paper so that its longer side runs across
 
 Exit codes: 0 done, 1 the image could not be made or written, 2 bad usage or a settings file
 that cannot be read or is not a settings file.

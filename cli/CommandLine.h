@@ -3,6 +3,7 @@
 
 #include "cli/OptionValues.h"
 #include "cli/PhysicalSize.h"
+#include "cli/PosterOutput.h"
 #include "cli/SettingOverrides.h"
 #include "common/Result.h"
 
@@ -32,6 +33,8 @@ struct CommandOptions {
     bool Version = false;
     bool ShowSettings = false;
     SettingOverrides Overrides;
+    // --poster and the options of its pages.
+    PosterOptions Poster;
 
     // --hex-size and --ppi: the hex measured across flats, which chooses the HexSide.
     std::optional<Length> HexSize;

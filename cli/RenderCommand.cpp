@@ -8,6 +8,7 @@
 #include "cli/DescriptorSink.h"
 #include "cli/MapOverlay.h"
 #include "cli/PhysicalSize.h"
+#include "cli/PosterOutput.h"
 #include "cli/VectorOutput.h"
 #include "faults/FailureReport.h"
 #include "files/AtomicFileWriter.h"
@@ -310,12 +311,23 @@ int RenderInBands(const CommandOptions& options, const GridSettings& settings,
     return ExitWritten;
 }
 
+// Grid pixels per inch on a page, which sets the size the grid is printed at: with --hex-size,
+// one grid pixel is the asked length across flats over the pixels the chosen hexes measure, so
+// the page shows the hexes at exactly that length.
+double PagePixelsPerInch(const Physical& physical) {
+    return physical.Choice ? physical.Choice->ExactPixelsPerInch : 96;
+}
+
 int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                    const Messages& messages, Physical& physical) {
+    if (options.Poster.Paper) {
+        return WritePosterOutput(options.OutputPath, settings,
+                                 NumberFont(settings, NumberFontDpi(options)),
+                                 PagePixelsPerInch(physical), options.Poster,
+                                 [&messages](const std::string& line) { messages.Line(line); });
+    }
     if (IsVector(options.Format)) {
-        // At this resolution one grid pixel is the asked length across flats over the pixels the
-        // chosen hexes measure, so the page shows the hexes at exactly that length.
-        const double ppi = physical.Choice ? physical.Choice->ExactPixelsPerInch : 96;
+        const double ppi = PagePixelsPerInch(physical);
         if (const std::string page = VectorPageText(settings, ppi); !page.empty())
             messages.Line(page);
         const Status written = WriteVectorOutput(options.OutputPath, options.Format, settings,

@@ -4,6 +4,7 @@
 #include "files/AtomicFileWriter.h"
 #include "render/HexGeometry.h"
 #include "vector/LabelFont_p.h"
+#include "vector/VectorDocument_p.h"
 #include "vector/VectorGrid_p.h"
 
 #include <cairo-pdf.h>
@@ -15,14 +16,22 @@
 namespace cellweave {
 namespace {
 
-// cairo keeps device coordinates in 24.8 fixed point; a page beyond this many points would wrap.
-constexpr double kMaxPagePoints = 8000000;
+cairo_surface_t* CreateSurface(VectorFormat format, StreamTarget& target, double width,
+                               double height) {
+    if (format == VectorFormat::Svg) {
+        cairo_surface_t* surface =
+            cairo_svg_surface_create_for_stream(WriteToSink, &target, width, height);
+        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+        return surface;
+    }
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(WriteToSink, &target, width, height);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Hex Grid");
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Cellweave");
+    return surface;
+}
 
-// Carries the sink's first failure out of cairo, which only knows that a write failed.
-struct StreamTarget {
-    ByteSink* Sink;
-    Status Outcome = Status::Ok();
-};
+} // namespace
 
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
     auto* target = static_cast<StreamTarget*>(closure);
@@ -32,7 +41,10 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned in
 }
 
 // The renderer refuses these too; a vector page has no other limit than cairo's coordinates.
-Status CheckSettings(const GridSettings& settings, double pixelsPerInch) {
+Status CheckVectorSettings(const GridSettings& settings, double pixelsPerInch) {
+    // cairo keeps device coordinates in 24.8 fixed point; a page beyond this many points would
+    // wrap.
+    constexpr double kMaxPagePoints = 8000000;
     const struct {
         std::int32_t value;
         const char* label;
@@ -57,32 +69,31 @@ Status CheckSettings(const GridSettings& settings, double pixelsPerInch) {
     return Status::Ok();
 }
 
-cairo_surface_t* CreateSurface(VectorFormat format, StreamTarget& target, double width,
-                               double height) {
-    if (format == VectorFormat::Svg) {
-        cairo_surface_t* surface =
-            cairo_svg_surface_create_for_stream(WriteToSink, &target, width, height);
-        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
-        return surface;
-    }
-    cairo_surface_t* surface =
-        cairo_pdf_surface_create_for_stream(WriteToSink, &target, width, height);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Hex Grid");
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Cellweave");
-    return surface;
-}
-
-} // namespace
-
-Status EncodeVectorGrid(ByteSink& sink, VectorFormat format, const GridSettings& settings,
-                        std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch) {
-    if (Status checked = CheckSettings(settings, pixelsPerInch); !checked) return checked;
+Result<std::shared_ptr<LabelFont>> LabelFontFor(const GridSettings& settings,
+                                                std::shared_ptr<const FontHandle> numberFont) {
     std::int32_t style = settings.NumberFont.Style;
     if (!numberFont) {
         numberFont = FontHandle::Default();
         style = 0;
     }
-    Result<std::shared_ptr<LabelFont>> font = LabelFont::Create(std::move(numberFont), style);
+    return LabelFont::Create(std::move(numberFont), style);
+}
+
+Status VectorOutcome(const StreamTarget& target, cairo_status_t drawn, cairo_status_t finished) {
+    if (!target.Outcome) return target.Outcome;
+    if (drawn != CAIRO_STATUS_SUCCESS)
+        return Status::Failure(std::string("The vector drawing failed: ") +
+                               cairo_status_to_string(drawn));
+    if (finished != CAIRO_STATUS_SUCCESS)
+        return Status::Failure(std::string("The vector file could not be made: ") +
+                               cairo_status_to_string(finished));
+    return Status::Ok();
+}
+
+Status EncodeVectorGrid(ByteSink& sink, VectorFormat format, const GridSettings& settings,
+                        std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch) {
+    if (Status checked = CheckVectorSettings(settings, pixelsPerInch); !checked) return checked;
+    Result<std::shared_ptr<LabelFont>> font = LabelFontFor(settings, std::move(numberFont));
     if (!font) return Status::Failure(font.Error());
 
     const HexGeometry g =
@@ -100,14 +111,7 @@ Status EncodeVectorGrid(ByteSink& sink, VectorFormat format, const GridSettings&
     cairo_surface_finish(surface);
     const cairo_status_t finished = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    if (!target.Outcome) return target.Outcome;
-    if (drawn != CAIRO_STATUS_SUCCESS)
-        return Status::Failure(std::string("The vector drawing failed: ") +
-                               cairo_status_to_string(drawn));
-    if (finished != CAIRO_STATUS_SUCCESS)
-        return Status::Failure(std::string("The vector file could not be made: ") +
-                               cairo_status_to_string(finished));
-    return Status::Ok();
+    return VectorOutcome(target, drawn, finished);
 }
 
 Status WriteVectorFile(const std::string& path, VectorFormat format, const GridSettings& settings,

@@ -128,6 +128,40 @@ TEST(CommandLine, AcceptedFormsGiveTheirOptions) {
     }
 }
 
+TEST(CommandLine, PosterOptionsShapeItsPages) {
+    const auto a4 = *ParsePaperSize("--poster", "a4");
+    const struct {
+        std::vector<std::string> args;
+        PosterOptions expected;
+    } cases[] = {
+        {{"--poster", "A4", "-o", "p.pdf"}, PosterOptions{.Paper = a4}},
+        {{"-o", "p.PDF", "--poster=a4", "--margin", "5mm", "--overlap", "0", "--landscape"},
+         PosterOptions{.Paper = a4,
+                       .MarginPoints = 5 * 72 / 25.4,
+                       .MarginText = "5mm",
+                       .OverlapPoints = 0,
+                       .OverlapText = "0",
+                       .Landscape = true,
+                       .PageOptionsGiven = true}},
+        {{"--poster", "8.5inx11in", "--overlap=1cm", "-o", "p.pdf"},
+         PosterOptions{.Paper = PaperSize{"8.5inx11in", 612, 792},
+                       .OverlapPoints = 10 * 72 / 25.4,
+                       .OverlapText = "1cm",
+                       .PageOptionsGiven = true}},
+    };
+    for (const auto& c : cases) {
+        const Result<CommandOptions> got = Parse(c.args);
+        ASSERT_TRUE(got) << Shown(c.args) << ": " << got.Error();
+        EXPECT_EQ(got->Format, ImageFormat::Pdf) << Shown(c.args);
+        EXPECT_EQ(got->Poster.Paper, c.expected.Paper) << Shown(c.args);
+        EXPECT_NEAR(got->Poster.MarginPoints, c.expected.MarginPoints, 1e-9) << Shown(c.args);
+        EXPECT_NEAR(got->Poster.OverlapPoints, c.expected.OverlapPoints, 1e-9) << Shown(c.args);
+        EXPECT_EQ(got->Poster.MarginText, c.expected.MarginText) << Shown(c.args);
+        EXPECT_EQ(got->Poster.OverlapText, c.expected.OverlapText) << Shown(c.args);
+        EXPECT_EQ(got->Poster.Landscape, c.expected.Landscape) << Shown(c.args);
+    }
+}
+
 TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
     const struct {
         std::vector<std::string> args;
@@ -187,6 +221,25 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
          "unknown image extension \".\" in \"grid.\" (use .png, .bmp, .svg or .pdf)"},
         {{"-o", "out.png", "--format", "bmp"},
          "--format bmp does not match the output name \"out.png\""},
+        {{"--poster", "a5", "-o", "p.pdf"},
+         "--poster takes a4, letter, a3, legal, tabloid or WIDTHxHEIGHT with units such as "
+         "200mmx300mm or 8.5inx11in, not \"a5\""},
+        {{"--poster", "a4"},
+         "--poster writes a PDF: the output name must end in .pdf, not \"grid.png\""},
+        {{"--poster", "a4", "-o", "poster.svg"},
+         "--poster writes a PDF: the output name must end in .pdf, not \"poster.svg\""},
+        {{"--margin", "5mm", "-o", "p.pdf"},
+         "--margin, --overlap and --landscape shape the pages of --poster, which is not given"},
+        {{"--landscape"},
+         "--margin, --overlap and --landscape shape the pages of --poster, which is not given"},
+        {{"--poster", "a4", "--margin", "2px", "-o", "p.pdf"},
+         "--margin takes a length with mm, cm, in or pt, such as 10mm, or 0, not \"2px\""},
+        {{"--poster", "letter", "--overlap", "8in", "-o", "p.pdf"},
+         "letter with --margin 10mm and --overlap 8in: An overlap of 203.2 mm is not less than "
+         "the printable area's width of 195.9 mm"},
+        {{"--poster", "a4", "--margin", "16cm", "-o", "p.pdf", "--landscape"},
+         "a4 landscape with --margin 16cm and --overlap 6mm: A margin of 160 mm on each side "
+         "leaves no printable area on a page of 297 mm × 210 mm"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();

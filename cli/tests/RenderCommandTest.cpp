@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -401,6 +402,70 @@ TEST_F(RenderCommand, SvgAndPdfNamesGiveVectorFiles) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(ReadAll(folder_ / c.name).substr(0, std::strlen(c.start)), c.start);
         EXPECT_NE(run.out.find("Image file saved as: "), std::string::npos) << run.out;
+    }
+}
+
+// With --hex-size the poster prints the hexes at that length: 30 x 20 hexes 16 mm across flats
+// measure about 30 x 16 x 0.75 by 20 x 18.5 mm, which A4 less 10 mm margins with 6 mm of overlap
+// (steps of 184 x 271 mm) takes on 3 x 2 tiles.
+TEST_F(RenderCommand, PosterOfAHexSizePrintsTheHexesAtThatLength) {
+    const CommandRun run = RunCommand(folder_, {"--columns", "30", "--rows", "20", "--hex-size",
+                                                "16mm", "--poster", "a4", "-o", "poster.pdf"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("hex 16.00 mm across flats"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("poster: 7 pages of a4 (1 overview + 3 × 2 tiles)"), std::string::npos)
+        << run.out;
+}
+
+TEST_F(RenderCommand, PosterWritesItsPagesAndSaysHowMany) {
+    // 12 x 8 hexes of side 44 at 96 pixels per inch, on A4 less 10 mm margins (190 x 277 mm,
+    // steps of 184 x 271 mm).
+    GridSettings grid;
+    grid.HexesPerRow = 12;
+    grid.HexesPerColumn = 8;
+    const HexGeometry g = ComputeHexGeometry(grid, 8, 12);
+    const auto tiles = [](double pixels, double printable) {
+        const double mm = pixels / 96 * 25.4;
+        return mm <= printable
+                   ? 1
+                   : 1 + static_cast<int>(std::ceil((mm - printable) / (printable - 6)));
+    };
+    const int columns = tiles(static_cast<double>(g.GridWidth), 190);
+    const int rows = tiles(static_cast<double>(g.GridHeight), 277);
+    const std::string line = "poster: " + std::to_string(1 + columns * rows) +
+                             " pages of a4 (1 overview + " + std::to_string(columns) + " × " +
+                             std::to_string(rows) + " tiles)\n";
+    const std::vector<std::string> args = {"--columns", "12", "--rows", "8",
+                                           "--poster",  "a4", "-o",     "poster.pdf"};
+    const CommandRun run = RunCommand(folder_, args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, line.size()), line) << run.out;
+    EXPECT_NE(run.out.find("Image file saved as: "), std::string::npos) << run.out;
+    EXPECT_EQ(ReadAll(folder_ / "poster.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(run.err, "");
+
+    std::vector<std::string> quiet = args;
+    quiet.push_back("--quiet");
+    quiet[7] = "quiet.pdf";
+    const CommandRun silent = RunCommand(folder_, quiet);
+    ASSERT_EQ(silent.exitCode, 0) << silent.err;
+    EXPECT_EQ(silent.out, "");
+    EXPECT_EQ(ReadAll(folder_ / "quiet.pdf").substr(0, 5), "%PDF-");
+
+    const struct {
+        std::vector<std::string> args;
+        const char* inErr;
+    } refused[] = {
+        {{"--poster", "a4", "-o", "poster.png"}, "the output name must end in .pdf"},
+        {{"--poster", "a9", "-o", "bad.pdf"}, "not \"a9\""},
+        {{"--poster", "a4", "--margin", "11cm", "-o", "bad.pdf"}, "--margin 11cm"},
+        {{"--poster", "a4", "--format", "pdf", "-o", "-"}, "needs a file name ending in .pdf"},
+    };
+    for (const auto& r : refused) {
+        const CommandRun bad = RunCommand(folder_, r.args);
+        EXPECT_EQ(bad.exitCode, 2) << r.args[1] << ": " << bad.err;
+        EXPECT_NE(bad.err.find(r.inErr), std::string::npos) << bad.err;
+        EXPECT_FALSE(fs::exists(folder_ / "bad.pdf"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "render/HexGeometry.h"
 #include "render/HexGrid.h"
 #include "render/Numbering.h"
+#include "testing/PictureFiles.h"
 #include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,26 +24,11 @@
 namespace cellweave {
 namespace {
 
+using test::Picture;
 using test::ReadBytes;
+using test::ReadPicture;
+using test::RunOutput;
 using test::ScratchFolder;
-
-struct Picture {
-    int Width = 0;
-    int Height = 0;
-    std::vector<Color> Pixels;
-    Color At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
-};
-
-bool ReadPicture(const std::string& path, Picture& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    out.Width = static_cast<int>(image.width);
-    out.Height = static_cast<int>(image.height);
-    out.Pixels.resize(static_cast<std::size_t>(out.Width) * out.Height);
-    return png_image_finish_read(&image, nullptr, out.Pixels.data(), 0, nullptr) != 0;
-}
 
 std::shared_ptr<const FontHandle> NumberFont(const GridSettings& settings) {
     auto font = FontHandle::Create(settings.NumberFont.Face, settings.NumberFont.Size,
@@ -387,16 +373,6 @@ INSTANTIATE_TEST_SUITE_P(Orientations, VectorSides,
                          [](const auto& info) {
                              return info.param == Orientation::Vertical ? "vertical" : "horizontal";
                          });
-
-std::string RunOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return output;
-}
 
 TEST(VectorPdf, HoldsTheNumbersAsTextInTheNumberFont) {
     GridSettings settings;

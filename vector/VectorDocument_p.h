@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "common/ByteSink.h"
+#include "common/Result.h"
+#include "render/GridSettings.h"
+#include "vector/LabelFont_p.h"
+
+#include <cairo.h>
+
+#include <memory>
+
+// What the SVG, PDF and poster writers share: the sink under cairo, the checks and the fonts.
+namespace cellweave {
+
+// Carries the sink's first failure out of cairo, which only knows that a write failed.
+struct StreamTarget {
+    ByteSink* Sink;
+    Status Outcome = Status::Ok();
+};
+
+// cairo's write callback; the closure is a StreamTarget.
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length);
+
+// The renderer's refusals of the settings, and a grid beyond what cairo's coordinates hold at
+// this resolution.
+Status CheckVectorSettings(const GridSettings& settings, double pixelsPerInch);
+
+// The label font for the number font, or for the canvas's default font when there is none, as in
+// the renderer.
+Result<std::shared_ptr<LabelFont>> LabelFontFor(const GridSettings& settings,
+                                                std::shared_ptr<const FontHandle> numberFont);
+
+// The outcome of a drawing once the surface is finished: the sink's failure first, as it is the
+// cause of cairo's.
+Status VectorOutcome(const StreamTarget& target, cairo_status_t drawn, cairo_status_t finished);
+
+} // namespace cellweave
