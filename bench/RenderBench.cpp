@@ -5,11 +5,15 @@
 // two, whole and in bands, against a plain libpng write of the same pixels.
 //   build/bench/cellweave-bench
 //   build/bench/cellweave-bench encode    (the encoder measurements alone)
+//   build/bench/cellweave-bench vector    (the 100 x 100 grid as PNG, SVG and PDF)
+//   build/bench/cellweave-bench large     (the 1000 x 1000 grid in bands under 1 GiB; minutes)
 #include "canvas/FontHandle.h"
 #include "output/ImageStream.h"
 #include "output/PngWriter.h"
+#include "render/GridBands.h"
 #include "render/HexGeometry.h"
 #include "render/HexGrid.h"
+#include "vector/VectorFile.h"
 
 #include <png.h>
 
@@ -268,7 +272,7 @@ Encoding TimePlainLibpng(const RasterImage& image) {
     return e;
 }
 
-void ReportEncodings(const RasterImage& image) {
+void ReportEncodings(const RasterImage& image, double renderOneMs, double renderTwoMs) {
     const Encoding floor = TimePlainLibpng(image);
     const Encoding one = TimeEncodePng(image, "1");
     const Encoding two = TimeEncodePng(image, "2");
@@ -290,6 +294,10 @@ void ReportEncodings(const RasterImage& image) {
                 two.ms / floor.ms, one.ms / floor.ms,
                 100.0 * static_cast<double>(two.bytes - one.bytes) /
                     static_cast<double>(one.bytes));
+    std::printf("    render + encode: 1 thread %.1f ms (%.2f x floor), 2 threads %.1f ms (%.2f x "
+                "floor)\n",
+                renderOneMs + one.ms, (renderOneMs + one.ms) / floor.ms, renderTwoMs + two.ms,
+                (renderTwoMs + two.ms) / floor.ms);
 }
 
 void RunCase(int index, bool encodeOnly = false) {
@@ -303,7 +311,7 @@ void RunCase(int index, bool encodeOnly = false) {
     const double fillMs = FreshFillMilliseconds(workBytes);
     // The grids a user draws, on one thread and on two.
     double oneThreadMs = 0, twoThreadsMs = 0;
-    if (index < 3) {
+    if (index < 3 || index == 6) {
         oneThreadMs = TimeRender(s, numberFont, "1");
         twoThreadsMs = TimeRender(s, numberFont, "2");
     }
@@ -322,7 +330,7 @@ void RunCase(int index, bool encodeOnly = false) {
     const RasterImage& image = *renderer.GridImage();
     if (encodeOnly) {
         std::printf("%s\n", c.name);
-        ReportEncodings(image);
+        ReportEncodings(image, oneThreadMs, twoThreadsMs);
         return;
     }
     const PngSave save = TimePngSave(image, nullptr);
@@ -342,16 +350,161 @@ void RunCase(int index, bool encodeOnly = false) {
                 100.0 * (static_cast<double>(save.bytes) - static_cast<double>(oneThread.bytes)) /
                     static_cast<double>(oneThread.bytes),
                 save.bytes, oneThread.bytes);
-    if (index < 3) {
+    if (index < 3 || index == 6) {
         std::printf("  render on 1 thread %.1f ms, on 2 threads %.1f ms: %.2fx as fast\n",
                     oneThreadMs, twoThreadsMs, oneThreadMs / twoThreadsMs);
     }
-    if (index == 1 || index == 6) ReportEncodings(image);
+    if (index == 1 || index == 6) ReportEncodings(image, oneThreadMs, twoThreadsMs);
 }
 
 } // namespace
 
+// A plain libpng stream in steps, each with its own jump target and nothing to destroy in it.
+bool StartPlainPng(png_structp png, png_infop info, std::int64_t width, std::int64_t height,
+                   long long* bytes) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, bytes, CountPngBytes, NoPngFlush);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    return true;
+}
+
+bool WritePlainRows(png_structp png, const RasterImage& band) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    for (int y = 0; y < band.Height(); ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(band.Row(y)));
+    return true;
+}
+
+bool EndPlainPng(png_structp png) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// The 1000 x 1000 grid at side 44 (66,023 x 76,043 pixels, 20 GB as RGBA) drawn in bands that a
+// budget of 1 GiB allows and streamed into a PNG that is only counted: on `threads` threads, or
+// (threads 0) into a plain libpng single stream whose time alone is counted, the floor.
+void RunLargeGrid(int threads) {
+    GridSettings s = DefaultSettings;
+    s.HexesPerRow = s.HexesPerColumn = 1000;
+    auto font = FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, 96);
+    auto painter = GridBandPainter::Create(s, font ? *font : nullptr, 1000, 1000);
+    if (!painter) return;
+    const std::int64_t width = painter->GridWidth(), height = painter->GridHeight();
+    constexpr std::uint64_t Budget = std::uint64_t{1} << 30;
+    const std::uint64_t writer = threads > 0 ? PngStreamMemoryBytes(width, threads) : 0;
+    const std::int64_t bandRows =
+        static_cast<std::int64_t>((Budget - writer) / (static_cast<std::uint64_t>(width) * 4));
+    CountingSink sink;
+    double outsideMs = 0; // drawing, for the floor
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = true;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::unique_ptr<ImageStreamWriter> stream;
+    if (threads > 0) {
+        auto made =
+            CreatePngStreamOnThreads(sink, width, height, PixelFormat::Rgba8888, {}, threads);
+        ok = static_cast<bool>(made);
+        if (ok) stream = std::move(*made);
+    } else {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        info = png_create_info_struct(png);
+        ok = StartPlainPng(png, info, width, height, &sink.bytes);
+    }
+    std::unique_ptr<RasterImage> band;
+    for (std::int64_t top = 0; ok && top < height; top += bandRows) {
+        const std::int64_t rows = std::min(bandRows, height - top);
+        const auto drawing = std::chrono::steady_clock::now();
+        if (!band || band->Height() != rows) {
+            band.reset();
+            band = CreateRasterImage(width, rows, PixelFormat::Rgba8888);
+        }
+        ok = band && painter->DrawBand(*band, top);
+        if (threads == 0) outsideMs += Milliseconds(drawing);
+        if (!ok) break;
+        if (threads > 0) {
+            ok = static_cast<bool>(stream->AddRows(*band));
+        } else {
+            ok = WritePlainRows(png, *band);
+        }
+    }
+    if (threads > 0) {
+        ok = ok && stream->Finish();
+    } else {
+        ok = ok && EndPlainPng(png);
+        png_destroy_write_struct(&png, &info);
+    }
+    const double ms = Milliseconds(start) - outsideMs;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    if (threads == 0) {
+        std::printf("  plain libpng single stream of the same pixels (floor): %.1f s, %lld bytes\n",
+                    ms / 1000, sink.bytes);
+    } else {
+        std::printf("  render + save in bands of %lld rows, %d thread%s: %.1f s%s, %lld bytes, "
+                    "peak %.0f MiB\n",
+                    static_cast<long long>(bandRows), threads, threads == 1 ? "" : "s", ms / 1000,
+                    ok ? "" : " FAILED", sink.bytes, usage.ru_maxrss / 1024.0);
+    }
+}
+
+// The 100 x 100 grid as PNG, SVG and PDF, each into memory.
+void RunVectorComparison() {
+    GridSettings s = DefaultSettings;
+    s.HexesPerRow = s.HexesPerColumn = 100;
+    auto font = FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, 96);
+    const std::shared_ptr<const FontHandle> numberFont = font ? *font : nullptr;
+    std::printf("100 x 100, side 44, smoothing and numbers, into memory:\n");
+    {
+        NullRenderReporter reporter;
+        HexGridRenderer renderer(reporter);
+        CountingSink sink;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = renderer.CreateHexGrid(s, numberFont, 100, 100) == 1 &&
+                        EncodePng(*renderer.GridImage(), sink);
+        std::printf("  PNG (render + encode)  %8.1f ms%s  %lld bytes\n", Milliseconds(start),
+                    ok ? "" : " FAILED", sink.bytes);
+    }
+    for (const VectorFormat format : {VectorFormat::Svg, VectorFormat::Pdf}) {
+        CountingSink sink;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = static_cast<bool>(EncodeVectorGrid(sink, format, s, numberFont));
+        std::printf("  %s                    %8.1f ms%s  %lld bytes\n",
+                    format == VectorFormat::Svg ? "SVG" : "PDF", Milliseconds(start),
+                    ok ? "" : " FAILED", sink.bytes);
+    }
+}
+
+// Runs each in a child process of its own, so that its peak memory is its own.
+template <class Run> void InChild(Run run) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        run();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "large") == 0) {
+        std::printf("1000 x 1000, side 44, smoothing and numbers, under a budget of 1 GiB:\n");
+        for (const int threads : {1, 2, 0}) InChild([threads] { RunLargeGrid(threads); });
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "vector") == 0) {
+        InChild(RunVectorComparison);
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "encode") == 0) {
         for (const int index : {1, 6}) {
             std::fflush(stdout);
