@@ -10,6 +10,7 @@ namespace cellweave {
 
 namespace {
 constexpr std::int64_t MinimumBandRows = 64;
+constexpr std::int64_t PlainBandRows = 512;
 } // namespace
 
 BandPlan PlanBands(const HexGeometry& geometry, std::uint64_t budgetBytes,
@@ -17,7 +18,7 @@ BandPlan PlanBands(const HexGeometry& geometry, std::uint64_t budgetBytes,
     const std::uint64_t workBytes = static_cast<std::uint64_t>(geometry.WorkWidth()) *
                                     static_cast<std::uint64_t>(geometry.WorkHeight()) *
                                     sizeof(Color);
-    if (workBytes <= budgetBytes) return {};
+    if (workBytes <= budgetBytes) return {false, std::min(PlainBandRows, geometry.GridHeight)};
     const std::uint64_t rowBytes = static_cast<std::uint64_t>(geometry.GridWidth) * sizeof(Color);
     const std::uint64_t left = budgetBytes > writerBytes ? budgetBytes - writerBytes : 0;
     const auto rows = static_cast<std::int64_t>(left / std::max<std::uint64_t>(rowBytes, 1));

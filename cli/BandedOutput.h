@@ -11,15 +11,16 @@
 
 namespace cellweave {
 
-// How a grid is drawn within a memory budget: whole, as the desktop program draws it, when its
-// work image fits; otherwise in bands of BandRows grid rows, each saved as it is finished.
+// How a grid is drawn within a memory budget: in bands of BandRows grid rows, each saved as it is
+// finished while the next is drawn. LimitedByMemory: the whole work image would not fit.
 struct BandPlan {
-    bool Banded = false;
+    bool LimitedByMemory = false;
     std::int64_t BandRows = 0;
 };
 
-// The band takes what the writer, which holds writerBytes of its own, leaves of the budget; at
-// least 64 rows (or the grid's height), even when the writer alone needs more.
+// Bands of 512 rows (two of the PNG writer's pieces) when the whole image fits the budget; else
+// the band takes what the writer, which holds writerBytes of its own, leaves of the budget, and
+// at least 64 rows, even when the writer alone needs more. Never more than the grid's height.
 BandPlan PlanBands(const HexGeometry& geometry, std::uint64_t budgetBytes,
                    std::uint64_t writerBytes);
 

@@ -453,9 +453,9 @@ the defaults.
       --fit              the fewest hexes per row and column whose grid reaches from the offset
                          to the picture's right and bottom edges, instead of --columns and
                          --rows; a positive offset leaves the picture left of and above it bare
-      --max-memory SIZE  draw and save a PNG or BMP band by band when the whole image would
-                         need more than SIZE (such as 512M or 2G; default half the memory
-                         available), so that grids larger than memory can be made
+      --max-memory SIZE  the memory the pixels may take (such as 512M or 2G; default half the
+                         memory available): the grid is drawn and saved band by band, in bands
+                         that fit, so that grids larger than memory can be made
   -q, --quiet            no progress bar and no messages but errors
   -h, --help             show this text
   -V, --version          show the program's name and version

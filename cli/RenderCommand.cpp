@@ -253,10 +253,11 @@ struct BandedRun {
     std::int64_t BandRows;
     int Threads; // of the PNG writer
     std::uint64_t Budget;
+    bool LimitedByMemory;
 };
 
-// A grid whose work image would not fit the memory budget is drawn a band of rows at a time, each
-// band saved as soon as it is drawn; the pixels are those of the whole rendering.
+// The grid is drawn a band of rows at a time, each band saved while the next is drawn, within the
+// memory budget whatever the grid's size; the pixels are those of the whole rendering.
 int RenderInBands(const CommandOptions& options, const GridSettings& settings,
                   const Messages& messages, AtomicFileWriter& outputFile,
                   std::shared_ptr<const FontHandle> numberFont, const BandedRun& run) {
@@ -267,8 +268,10 @@ int RenderInBands(const CommandOptions& options, const GridSettings& settings,
         return ExitFailed;
     }
     messages.Line(ImageSizeText(painter->GridWidth(), painter->GridHeight()));
-    messages.Line("Drawn and saved in bands of " + std::to_string(run.BandRows) +
-                  " rows to stay within " + std::to_string(run.Budget >> 20) + " MiB");
+    if (run.LimitedByMemory) {
+        messages.Line("Drawn and saved in bands of " + std::to_string(run.BandRows) +
+                      " rows to stay within " + std::to_string(run.Budget >> 20) + " MiB");
+    }
     DescriptorSink standardOutput(STDOUT_FILENO);
     const bool toFile = options.OutputPath != StandardOutputName;
     ByteSink& sink = toFile ? static_cast<ByteSink&>(outputFile) : standardOutput;
@@ -348,7 +351,8 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
     const std::shared_ptr<const FontHandle> numberFont =
         NumberFont(settings, NumberFontDpi(options));
     // Settings no grid can be drawn with are the renderer's to report. A picture to lay the grid
-    // onto is in memory already, and so is the grid then.
+    // onto is in memory already, and so is the whole grid then; every other grid is drawn in
+    // bands and saved as it is drawn.
     if (!physical.Picture &&
         CheckGridCounts(settings, settings.HexesPerColumn, settings.HexesPerRow)) {
         const std::uint64_t budget = options.MaxMemory.value_or(UsableMemoryBytes() / 2);
@@ -363,10 +367,8 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                                               ? static_cast<std::uint64_t>(geometry.GridWidth) * 4
                                               : PngStreamMemoryBytes(geometry.GridWidth, threads);
         const BandPlan plan = PlanBands(geometry, budget, writerBytes);
-        if (plan.Banded) {
-            return RenderInBands(options, settings, messages, outputFile, numberFont,
-                                 {plan.BandRows, threads, budget});
-        }
+        return RenderInBands(options, settings, messages, outputFile, numberFont,
+                             {plan.BandRows, threads, budget, plan.LimitedByMemory});
     }
     ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
     TerminalReporter reporter(progress, messages);

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "cli/BandedOutput.h"
+
+#include <gtest/gtest.h>
+
+namespace cellweave {
+namespace {
+
+TEST(PlanBands, BandsTakeWhatTheWriterLeavesOfTheBudget) {
+    GridSettings settings;
+    settings.HexesPerRow = 100, settings.HexesPerColumn = 100;
+    const HexGeometry g = ComputeHexGeometry(settings, 100, 100); // about 6,600 x 7,600
+    const std::uint64_t row = static_cast<std::uint64_t>(g.GridWidth) * 4;
+    const std::uint64_t work = static_cast<std::uint64_t>(g.WorkWidth()) * g.WorkHeight() * 4;
+    const struct {
+        const char* name;
+        std::uint64_t budget, writer;
+        bool limited;
+        std::int64_t rows;
+    } cases[] = {
+        {"the whole image fits", work, 0, false, 512},
+        {"the whole image fits with room", 4 * work, 1 << 20, false, 512},
+        // The work image's margin does not fit, the grid's rows do: one band of them all.
+        {"one byte short", work - 1, 0, true, g.GridHeight},
+        {"the writer's share comes off", 100 * row + 5 * row, 5 * row, true, 100},
+        {"at least 64 rows", 10 * row, 0, true, 64},
+        {"the writer alone is over budget", 10 * row, 20 * row, true, 64},
+    };
+    for (const auto& c : cases) {
+        const BandPlan plan = PlanBands(g, c.budget, c.writer);
+        EXPECT_EQ(plan.LimitedByMemory, c.limited) << c.name;
+        EXPECT_EQ(plan.BandRows, c.rows) << c.name;
+    }
+    // Never more rows than the grid has.
+    settings.HexesPerColumn = 1;
+    const HexGeometry low = ComputeHexGeometry(settings, 1, 100);
+    EXPECT_EQ(PlanBands(low, 1u << 30, 0).BandRows, low.GridHeight);
+    EXPECT_EQ(PlanBands(low, 1u << 24, 1u << 30).BandRows, low.GridHeight);
+}
+
+} // namespace
+} // namespace cellweave
