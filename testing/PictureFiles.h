@@ -44,4 +44,20 @@ inline std::string RunOutput(const std::string& command) {
     return output;
 }
 
+// pdftotext's text in the order the page draws it (its reading of the layout mixes a label with
+// the hex numbers beside it), every run of blanks and line ends as one blank.
+inline std::string PageText(const std::string& file, int page) {
+    const std::string p = std::to_string(page);
+    const std::string text = RunOutput("pdftotext -raw -f " + p + " -l " + p + " '" + file + "' -");
+    std::string words;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\t';
+        if (!blank)
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    }
+    return words;
+}
+
 } // namespace cellweave::test

@@ -18,6 +18,7 @@
 namespace cellweave {
 namespace {
 
+using test::PageText;
 using test::Picture;
 using test::ReadPicture;
 using test::RunOutput;
@@ -145,22 +146,6 @@ Picture RenderPage(const std::string& file, int page, const ScratchFolder& folde
     Picture picture;
     EXPECT_TRUE(ReadPicture(stem + ".png", picture)) << stem;
     return picture;
-}
-
-// pdftotext's text in the order the page draws it (its reading of the layout mixes a label with
-// the hex numbers beside it), every run of blanks and line ends as one blank.
-std::string PageText(const std::string& file, int page) {
-    const std::string p = std::to_string(page);
-    const std::string text = RunOutput("pdftotext -raw -f " + p + " -l " + p + " '" + file + "' -");
-    std::string words;
-    for (const char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\t';
-        if (!blank)
-            words += c;
-        else if (!words.empty() && words.back() != ' ')
-            words += ' ';
-    }
-    return words;
 }
 
 // A strip of a page in points, and the same strip of grid on the neighbouring page.

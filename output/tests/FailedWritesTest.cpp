@@ -3,7 +3,7 @@
 #include "output/ImageFile_p.h"
 #include "output/PngWriter.h"
 #include "output/PngWriter_p.h"
-#include "output/tests/FailingSink.h"
+#include "testing/FailingSink.h"
 #include "testing/SampleImage.h"
 #include "testing/ScratchFiles.h"
 

@@ -3,8 +3,8 @@
 #include "output/BmpWriter.h"
 #include "output/ParallelDeflate_p.h"
 #include "output/PngWriter_p.h"
-#include "output/tests/FailingSink.h"
 #include "output/tests/PngChecks.h"
+#include "testing/FailingSink.h"
 #include "testing/SampleImage.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // The poster's tile arithmetic by hand, and its PDF read back with poppler's tools.
 #include "vector/Poster.h"
 #include "render/HexGeometry.h"
+#include "testing/FailingSink.h"
 #include "testing/PictureFiles.h"
 #include "testing/ScratchFiles.h"
 
@@ -17,6 +18,8 @@
 namespace cellweave {
 namespace {
 
+using test::FailingSink;
+using test::PageText;
 using test::Picture;
 using test::ReadBytes;
 using test::ReadPicture;
@@ -164,22 +167,6 @@ GridSettings SmallGrid() {
     settings.HexesPerColumn = 4;
     settings.ColorAt(ColorIndex::Background) = MakeColor(255, 255, 255);
     return settings;
-}
-
-// pdftotext's text in the order the page draws it (its reading of the layout mixes a label with
-// the hex numbers beside it), every run of blanks and line ends as one blank.
-std::string PageText(const std::string& file, int page) {
-    const std::string p = std::to_string(page);
-    const std::string text = RunOutput("pdftotext -raw -f " + p + " -l " + p + " '" + file + "' -");
-    std::string words;
-    for (const char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\t';
-        if (!blank)
-            words += c;
-        else if (!words.empty() && words.back() != ' ')
-            words += ' ';
-    }
-    return words;
 }
 
 // Each page's size in points from pdfinfo, "W x H" with two decimals.
@@ -384,20 +371,6 @@ TEST(PosterPdf, OverviewShowsTheWholeGridInsideTheTilesOutlines) {
     EXPECT_GT(reddest, 60);
 }
 
-// Fails every write once `allowed` bytes have gone through.
-class FailingSink final : public ByteSink {
-  public:
-    explicit FailingSink(std::size_t allowed) : allowed_(allowed) {}
-    Status Write(const void*, std::size_t size) override {
-        if (size > allowed_) return Status::Failure("the test's sink is full");
-        allowed_ -= size;
-        return Status::Ok();
-    }
-
-  private:
-    std::size_t allowed_;
-};
-
 TEST(PosterPdf, ReportsTheSinksFailureAndRefusesAnotherGridsLayout) {
     const GridSettings settings = SmallGrid();
     const Result<PosterLayout> layout = ComputePosterLayout(Sheet(60, 80, 5, 4), settings, 96);
@@ -406,7 +379,7 @@ TEST(PosterPdf, ReportsTheSinksFailureAndRefusesAnotherGridsLayout) {
         FailingSink sink(allowed);
         const Status status = EncodePoster(sink, settings, nullptr, 96, *layout);
         EXPECT_FALSE(status) << allowed;
-        EXPECT_EQ(status.Error(), "the test's sink is full");
+        EXPECT_EQ(status.Error(), "the sink is full");
     }
     GridSettings wider = settings;
     wider.HexesPerRow = 7;

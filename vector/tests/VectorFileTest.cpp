@@ -6,6 +6,7 @@
 #include "render/HexGeometry.h"
 #include "render/HexGrid.h"
 #include "render/Numbering.h"
+#include "testing/FailingSink.h"
 #include "testing/PictureFiles.h"
 #include "testing/ScratchFiles.h"
 
@@ -24,6 +25,7 @@
 namespace cellweave {
 namespace {
 
+using test::FailingSink;
 using test::Picture;
 using test::ReadBytes;
 using test::ReadPicture;
@@ -441,20 +443,6 @@ TEST_P(VectorAlpha, KeepsTheColorsAlphaAndDrawsNoTransparentBackground) {
 INSTANTIATE_TEST_SUITE_P(Cases, VectorAlpha, testing::ValuesIn(kAlphaCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Fails every write once `allowed` bytes have gone through.
-class FailingSink final : public ByteSink {
-  public:
-    explicit FailingSink(std::size_t allowed) : allowed_(allowed) {}
-    Status Write(const void*, std::size_t size) override {
-        if (size > allowed_) return Status::Failure("the test's sink is full");
-        allowed_ -= size;
-        return Status::Ok();
-    }
-
-  private:
-    std::size_t allowed_;
-};
-
 TEST(VectorFile, ReportsTheSinksFailure) {
     GridSettings settings;
     settings.HexesPerRow = 2;
@@ -464,7 +452,7 @@ TEST(VectorFile, ReportsTheSinksFailure) {
             FailingSink sink(allowed);
             const Status status = EncodeVectorGrid(sink, format, settings, nullptr);
             EXPECT_FALSE(status) << FormatName(format) << " after " << allowed;
-            EXPECT_EQ(status.Error(), "the test's sink is full");
+            EXPECT_EQ(status.Error(), "the sink is full");
         }
     }
 }
