@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "canvas/Canvas.h"
+#include "testing/ReferenceOver.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace cellweave {
 namespace {
+
+using test::ReferenceOver;
 
 using Pixels = std::set<std::pair<int, int>>;
 
@@ -199,19 +202,6 @@ TEST(Canvas, CompositingFormulas) {
         for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 1}, {0, 1}})
             EXPECT_EQ(canvas.ReadPixel(x, y), c.expected) << c.name << " at " << x << "," << y;
     }
-}
-
-// "Over" compositing written straight from its definition, with nothing folded or shortened:
-// the canvas's shortcuts for opaque colours and opaque pixels must give the same numbers.
-Color ReferenceOver(Color pixel, Color drawn) {
-    const unsigned as = AlphaOf(drawn), ad = AlphaOf(pixel);
-    if (as == 0) return pixel;
-    const unsigned weight = as * 255 + ad * (255 - as);
-    auto channel = [&](unsigned cs, unsigned cd) {
-        return ad == 0 ? cs : (cs * as * 255 + cd * ad * (255 - as)) / weight;
-    };
-    return MakeColor(channel(RedOf(drawn), RedOf(pixel)), channel(GreenOf(drawn), GreenOf(pixel)),
-                     channel(BlueOf(drawn), BlueOf(pixel)), weight / 255);
 }
 
 TEST(Canvas, BlendMatchesTheFormulaForEveryPairOfAlphas) {

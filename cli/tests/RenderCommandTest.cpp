@@ -5,6 +5,7 @@
 #include "render/HexGeometry.h"
 #include "settings/SettingsFile.h"
 #include "testing/PngFiles.h"
+#include "testing/ReferenceOver.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@
 
 namespace cellweave {
 namespace {
+
+using test::ReferenceOver;
 
 class RenderCommand : public ::testing::Test {
   protected:
@@ -602,19 +605,6 @@ TEST_F(RenderCommand, VectorPagesShowTheHexesAtExactlyTheAskedLength) {
         const double flatsPoints = widthPoints * 94 / static_cast<double>(g.GridWidth);
         EXPECT_NEAR(flatsPoints, 25 / 25.4 * 72, 0.01) << widthPoints << " for " << g.GridWidth;
     }
-}
-
-// The composite at each pixel is the picture's pixel with the grid's composed over it by the
-// Blend rule, written straight from its definition here.
-Color ReferenceOver(Color pixel, Color drawn) {
-    const unsigned as = AlphaOf(drawn), ad = AlphaOf(pixel);
-    if (as == 0) return pixel;
-    const unsigned weight = as * 255 + ad * (255 - as);
-    auto channel = [&](unsigned cs, unsigned cd) {
-        return ad == 0 ? cs : (cs * as * 255 + cd * ad * (255 - as)) / weight;
-    };
-    return MakeColor(channel(RedOf(drawn), RedOf(pixel)), channel(GreenOf(drawn), GreenOf(pixel)),
-                     channel(BlueOf(drawn), BlueOf(pixel)), weight / 255);
 }
 
 std::unique_ptr<RasterImage> ReadPicture(const fs::path& path) {
