@@ -10,4 +10,8 @@ namespace cellweave {
 // the room left in every cgroup above the process and under the address-space limit.
 std::uint64_t UsableMemoryBytes();
 
+// Whether an allocation of this many bytes, touched in full, can be backed. Small ones always
+// can: failing those is left to std::bad_alloc.
+bool CanBackFreshMemory(std::uint64_t bytes);
+
 } // namespace cellweave

@@ -23,8 +23,4 @@ inline constexpr std::uint64_t LargeAllocationBytes = 1u << 20;
 std::uint64_t UsableMemoryBytes(const std::string& procRoot, const std::string& cgroupRoot,
                                 std::uint64_t addressSpaceLimit);
 
-// Whether an allocation of this many bytes, touched in full, can be backed. Small ones always
-// can: failing those is left to std::bad_alloc.
-bool CanBackFreshMemory(std::uint64_t bytes);
-
 } // namespace cellweave

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/ImageConvert.h"
 
+#include "canvas/MemoryBudget.h"
 #include "canvas/RasterImage.h"
 
 #include <algorithm>
@@ -9,7 +10,15 @@ namespace cellweave {
 
 namespace {
 
+// A copy the machine cannot back would end the program when the out-of-memory killer steps in,
+// not fail its allocation: it is not made, and the caller gets a null image.
+bool CanHoldCopy(int width, int height) {
+    return CanBackFreshMemory(static_cast<std::uint64_t>(width) *
+                              static_cast<std::uint64_t>(height) * 4);
+}
+
 QImage ToRgbaQImage(const RasterImage& image) {
+    if (!CanHoldCopy(image.Width(), image.Height())) return QImage();
     // RasterImage rows are RGBA bytes without padding
     const QImage view(reinterpret_cast<const uchar*>(image.Pixels()), image.Width(), image.Height(),
                       image.Width() * 4, QImage::Format_RGBA8888);
@@ -24,7 +33,9 @@ QImage ToQImage(const RasterImage& image) {
 }
 
 QImage ToOpaqueQImage(const RasterImage& image) {
+    if (!CanHoldCopy(image.Width(), image.Height())) return QImage();
     QImage out(image.Width(), image.Height(), QImage::Format_RGB32);
+    if (out.isNull()) return out;
     for (int y = 0; y < image.Height(); ++y) {
         const Color* row = image.Row(y);
         auto* dest = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -39,6 +50,7 @@ QImage ToOpaqueQImage(const RasterImage& image) {
 QImage ToPaperQImage(const RasterImage& image, int columns, int rows) {
     columns = std::clamp(columns, 0, image.Width());
     rows = std::clamp(rows, 0, image.Height());
+    if (!CanHoldCopy(columns, rows)) return QImage();
     QImage out(columns, rows, QImage::Format_RGB32);
     if (out.isNull()) return out;
     const bool straightAlpha = image.HasAlpha();

@@ -142,8 +142,10 @@ Status OutputCommands::WriteGridFile(const std::string& path, const RasterImage&
 
 void OutputCommands::CopyImageToClipboard(const RasterImage& image) {
     CELLWEAVE_MARK_LINE();
-    // A clipboard that does not take the image is left as the system leaves it, unreported.
-    context_.Dialogs.SetClipboardImage(ToQImage(image));
+    // A clipboard that does not take the image, or a copy the machine cannot hold, leaves the
+    // clipboard as it was, unreported.
+    const QImage copy = ToQImage(image);
+    if (!copy.isNull()) context_.Dialogs.SetClipboardImage(copy);
 }
 
 // Only the part of the grid that lands on the page is copied for the printer: the rest would be

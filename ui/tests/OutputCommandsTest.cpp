@@ -510,6 +510,24 @@ class OutputCommandsTest : public QObject {
         QVERIFY(!app_->Ended());
     }
 
+    // The clipboard's copy of a grid the machine cannot hold twice is not made: the clipboard
+    // keeps what it had and the program goes on.
+    void clipboardCopyWithoutMemoryForIt() {
+        Type(W().HexesPerRowSpin->Editor(), "100");
+        Type(W().HexesPerColumnSpin->Editor(), "100");
+        platform_->SaveFileAnswers.push_back(std::nullopt);
+        platform_->MessageAnswers.push_back(MessageAnswer::Yes); // copy to the clipboard
+        {
+            // room for the rendering's work image, not for a second image of that size
+            const AddressSpaceLimit limit(std::int64_t{7000} * 7800 * 4 + (64 << 20));
+            W().CreateButton->click();
+        }
+        QVERIFY(app_->Output().GridImage() != nullptr);
+        CheckClipboardQuestion(0);
+        QVERIFY(platform_->ClipboardImages.empty());
+        QVERIFY(!app_->Ended());
+    }
+
     void printerNotReady_data() {
         QTest::addColumn<bool>("beginWorks");
         QTest::addColumn<QStringList>("steps");
