@@ -252,6 +252,11 @@ void Canvas::DrawClippedSegment(int x1, int y1, int x2, int y2, Color color) {
     // coordinate has moved floor((2 dMinor k + dMajor) / (2 dMajor)) times, which is what the
     // error term below counts one step at a time; so starting part-way gives the same pixels.
     const IntRect rows = writable_;
+    if (dMajor == 0) {
+        // Clipping can leave a single pixel of a slanted line at the image's corner.
+        if (rows.Contains(x1, y1)) WritePixel(x1, y1, color);
+        return;
+    }
     std::int64_t first = 0, last = dMajor;
     if (!xMajor) {
         first = std::max<std::int64_t>(0, rows.Y - y1);

@@ -235,5 +235,28 @@ TEST(CanvasWindow, FloodFillStopsAtTheWindow) {
         }
 }
 
+// A slanted line that only touches a corner of the canvas is clipped to that one pixel, which
+// is drawn (a walk of no steps), in a band or not.
+TEST(CanvasWindow, SlantedLineClippedToOneCornerPixel) {
+    for (const int band : {0, 1}) {
+        auto image = CreateRasterImage(10, 10, PixelFormat::Rgba8888);
+        ASSERT_TRUE(image);
+        Canvas canvas;
+        ASSERT_TRUE(canvas.BeginDrawing(image.get()));
+        if (band == 1) canvas.RestrictRows(0, 3);
+        const Color ink = MakeColor(200, 10, 10);
+        canvas.DrawLine(-3, 3, 4, -4, ink);    // (-3, 3) to (0, 0)
+        canvas.DrawSegment(12, 6, 9, 9, ink);  // (12, 6) to (9, 9): (9, 9) only
+        canvas.DrawSegment(-3, 12, 0, 9, ink); // (-3, 12) to (0, 9): (0, 9) only
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const bool corner =
+                    (x == 0 && y == 0) || (band == 0 && ((x == 9 && y == 9) || (x == 0 && y == 9)));
+                EXPECT_EQ(image->Row(y)[x], corner ? ink : Transparent)
+                    << "band " << band << " at " << x << "," << y;
+            }
+    }
+}
+
 } // namespace
 } // namespace cellweave
