@@ -26,10 +26,13 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { // b > 0
 // canvas's int range only in a way that cannot change which pixels are drawn.
 class GridPainter {
   public:
+    // rowsTop .. rowsBottom - 1: the work-image rows the canvas stores.
     GridPainter(Canvas& canvas, const GridSettings& settings, const HexGeometry& geometry,
-                const NumberingState& numbering, const VisibleCellParts* visibleLabels)
+                const NumberingState& numbering, const VisibleCellParts* visibleLabels,
+                std::int64_t rowsTop, std::int64_t rowsBottom)
         : canvas_(canvas), settings_(settings), g_(geometry), numbering_(numbering),
-          visibleLabels_(visibleLabels), a_(settings.HexSide), t_(settings.LineThickness),
+          visibleLabels_(visibleLabels), rowsTop_(rowsTop), rowsBottom_(rowsBottom),
+          a_(settings.HexSide), t_(settings.LineThickness),
           vertical_(settings.Orientation == Orientation::Vertical), width_(geometry.WorkWidth()),
           height_(geometry.WorkHeight()), label_{settings.Orientation, a_, geometry.ShortLeg,
                                                  geometry.LongLeg, t_} {
@@ -68,9 +71,10 @@ class GridPainter {
     void DrawOutline(std::int64_t X, std::int64_t Y) {
         const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg;
         const Color color = settings_.LineColor();
-        for (std::int64_t pass = 0; pass < t_; ++pass) {
+        const auto [firstPass, farthest] = PassesThatDraw(X, Y);
+        for (std::int64_t pass = firstPass; pass < t_; ++pass) {
             const std::int64_t t = PassOffset(pass);
-            if (std::abs(t) > passReach_) break;
+            if (std::abs(t) > farthest) break;
             if (vertical_) {
                 Line(X, Y + t, X + a - 1, Y + t, color);                         // top
                 Line(X + a + t, Y, X + a + s - 1 + t, Y + c - 1, color);         // upper right
@@ -81,6 +85,56 @@ class GridPainter {
                 Line(X + 2 * c + t, Y + s, X + 2 * c + t, Y + s + a - 1, color); // right
             }
         }
+    }
+
+    // The passes of a hex at (X, Y) whose lines can store a pixel: from the first pass index on,
+    // up to the farthest offset. Passes go out alternately, 0, -1, 1, -2, 2 ..., so those within a
+    // range of distances are one run of indices. Each side moves one way with the passes: one
+    // moved up and down keeps its columns and needs the offsets that bring it into the rows
+    // drawn; one moved sideways keeps its rows and needs the offsets that bring it into the
+    // image's columns. The box of a line's ends bounds the pixels it draws, clamped or not, as
+    // long as the pixels drawn lie inside the clamp.
+    std::pair<std::int64_t, std::int64_t> PassesThatDraw(std::int64_t X, std::int64_t Y) const {
+        const std::int64_t everyPass = passReach_;
+        if (!beyondClamp_ && (rowsBottom_ - 1 >= LineClamp || width_ - 1 >= LineClamp))
+            return {0, everyPass};
+        const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg;
+        std::int64_t tLow = std::numeric_limits<std::int64_t>::max();
+        std::int64_t tHigh = std::numeric_limits<std::int64_t>::min();
+        // A side whose rows are low + t .. high + t and whose columns left .. right stay.
+        // (The ends of a short side can come in either order.)
+        auto movedUpAndDown = [&](std::int64_t low, std::int64_t high, std::int64_t left,
+                                  std::int64_t right) {
+            if (low > high) std::swap(low, high);
+            if (left > right) std::swap(left, right);
+            if (right < 0 || left >= width_) return;
+            tLow = std::min(tLow, rowsTop_ - high);
+            tHigh = std::max(tHigh, rowsBottom_ - 1 - low);
+        };
+        // A side whose columns are left + t .. right + t and whose rows low .. high stay.
+        auto movedSideways = [&](std::int64_t left, std::int64_t right, std::int64_t low,
+                                 std::int64_t high) {
+            if (low > high) std::swap(low, high);
+            if (left > right) std::swap(left, right);
+            if (high < rowsTop_ || low >= rowsBottom_) return;
+            tLow = std::min(tLow, -right);
+            tHigh = std::max(tHigh, width_ - 1 - left);
+        };
+        if (vertical_) {
+            movedUpAndDown(Y, Y, X, X + a - 1);                        // top
+            movedSideways(X + a, X + a + s - 1, Y, Y + c - 1);         // upper right
+            movedSideways(X + a + 1, X + a + s, Y + c, Y + 2 * c - 1); // lower right
+        } else {
+            movedUpAndDown(Y + 1, Y + s, X, X + c - 1);                // upper left
+            movedUpAndDown(Y, Y + s - 1, X + c, X + 2 * c - 1);        // upper right
+            movedSideways(X + 2 * c, X + 2 * c, Y + s, Y + s + a - 1); // right
+        }
+        if (tLow > tHigh) return {0, -1};
+        const std::int64_t nearest =
+            tLow <= 0 && tHigh >= 0 ? 0 : std::min(std::abs(tLow), std::abs(tHigh));
+        const std::int64_t farthest =
+            std::min(everyPass, std::max(std::abs(tLow), std::abs(tHigh)));
+        return {nearest == 0 ? 0 : 2 * nearest - 1, farthest};
     }
 
     void DrawSmoothing(std::int64_t X, std::int64_t Y) {
@@ -167,6 +221,7 @@ class GridPainter {
     const HexGeometry& g_;
     const NumberingState& numbering_;
     const VisibleCellParts* visibleLabels_;
+    const std::int64_t rowsTop_, rowsBottom_;
     const std::int64_t a_, t_;
     const bool vertical_;
     const std::int64_t width_, height_;
@@ -354,7 +409,7 @@ void GridBandPainter::DrawWorkRows(Canvas& canvas, std::int64_t top, std::int64_
         first = static_cast<std::int32_t>(std::max<std::int64_t>(from, -1));
         last = static_cast<std::int32_t>(std::min<std::int64_t>(to, rows_));
     };
-    GridPainter painter(canvas, settings_, g, numbering_, visibleLabels_.get());
+    GridPainter painter(canvas, settings_, g, numbering_, visibleLabels_.get(), top, bottom);
     if (settings_.Orientation == Orientation::Vertical) {
         for (std::int32_t i = -1; i <= cols_; ++i) {
             const std::int64_t shift = ComputeHexOrigin(settings_, g, i, 0).Y - g.Margin;

@@ -20,7 +20,10 @@ export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-fuzz
-./fuzz/settings_fuzzer -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+# An input counts as hung after 120 s. Instrumented, a dense grid of thousands of hexes with lines
+# thousands of pixels thick takes over 30 s to draw (0.14 s in the optimised build), which is
+# slow, not hung.
+./fuzz/settings_fuzzer -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 \
   -jobs="$(nproc)" -workers="$(nproc)" -print_final_stats=1 \
   corpus ../fuzz/corpus 2>fuzz.log || { tail -n 60 fuzz.log fuzz-*.log 2>/dev/null; exit 1; }
 grep -h -E "stat::number_of_executed_units|Done [0-9]+ runs" fuzz-*.log fuzz.log 2>/dev/null | tail -n 4
