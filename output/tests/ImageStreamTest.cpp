@@ -33,6 +33,18 @@ StreamMaker PngOnThreads(int threads) {
     };
 }
 
+struct NamedWriter {
+    const char* name;
+    StreamMaker make;
+};
+
+// The three ways a stream is written: libpng's single stream, pieces on threads, and BMP.
+std::vector<NamedWriter> EveryWriter() {
+    return {{"PNG, one stream", PngOnThreads(1)},
+            {"PNG in pieces", PngOnThreads(2)},
+            {"BMP", CreateBmpStream}};
+}
+
 std::string BytesOf(const MemorySink& sink) {
     return std::string(sink.Bytes().begin(), sink.Bytes().end());
 }
@@ -195,12 +207,7 @@ TEST(ImageStream, BmpTakesBandsBottomUpAndWritesTheWholeImageEncoding) {
 TEST(ImageStream, ProgressCountsRowsOfTheWholeImage) {
     const auto image = MakePatternImage(60, 4 * RowsPerDeflateChunk);
     ASSERT_TRUE(image);
-    const struct {
-        const char* name;
-        StreamMaker make;
-    } writers[] = {{"PNG, one stream", PngOnThreads(1)},
-                   {"PNG in pieces", PngOnThreads(2)},
-                   {"BMP", CreateBmpStream}};
+    const std::vector<NamedWriter> writers = EveryWriter();
     for (const auto& w : writers) {
         SCOPED_TRACE(w.name);
         std::vector<int> percents;
@@ -242,12 +249,7 @@ TEST(ImageStream, AFailedWriteInsideABandStopsTheWriterWithTheSinksReason) {
     // Noise does not compress, so every room below runs out inside some band.
     const auto image = MakeNoiseImage(300, 700);
     ASSERT_TRUE(image);
-    const struct {
-        const char* name;
-        StreamMaker make;
-    } writers[] = {{"PNG, one stream", PngOnThreads(1)},
-                   {"PNG in pieces", PngOnThreads(2)},
-                   {"BMP", CreateBmpStream}};
+    const std::vector<NamedWriter> writers = EveryWriter();
     for (const auto& w : writers) {
         const std::size_t total = StreamInBands(w.make, *image, {300}).size();
         ASSERT_GT(total, 700u * 300 * 4);
@@ -333,12 +335,7 @@ TEST(ImageStream, RefusesBandsThatDoNotFitTheImage) {
     const auto narrow = MakePatternImage(19, 2);
     const auto opaque = MakePatternImage(20, 2, PixelFormat::Rgbx8888);
     ASSERT_TRUE(image && narrow && opaque);
-    const struct {
-        const char* name;
-        StreamMaker make;
-    } writers[] = {{"PNG, one stream", PngOnThreads(1)},
-                   {"PNG in pieces", PngOnThreads(2)},
-                   {"BMP", CreateBmpStream}};
+    const std::vector<NamedWriter> writers = EveryWriter();
     for (const auto& w : writers) {
         SCOPED_TRACE(w.name);
         MemorySink sink;
