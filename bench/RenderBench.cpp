@@ -2,12 +2,14 @@
 // Times the renderer on three grids, and on three with absurd typed values, and compares it with
 // the cost of fresh memory and of saving. Each case runs in a child process of its own so that its
 // peak resident memory is its own. Two grids are also encoded into memory on one thread and on
-// two, whole and in bands, against a plain libpng write of the same pixels.
+// two, and rendered and saved in bands as cellweave-render does it, against a plain libpng write
+// of the same pixels.
 //   build/bench/cellweave-bench
-//   build/bench/cellweave-bench encode    (the encoder measurements alone)
+//   build/bench/cellweave-bench encode    (those two grids alone, in rounds, as medians)
 //   build/bench/cellweave-bench vector    (the 100 x 100 grid as PNG, SVG and PDF)
 //   build/bench/cellweave-bench large     (the 1000 x 1000 grid in bands under 1 GiB; minutes)
 #include "canvas/FontHandle.h"
+#include "cli/BandedOutput.h"
 #include "output/ImageStream.h"
 #include "output/PngWriter.h"
 #include "render/GridBands.h"
@@ -30,6 +32,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace cellweave;
@@ -94,6 +97,30 @@ double FreshFillMilliseconds(std::size_t bytes) {
     return ms;
 }
 
+// Sets CELLWEAVE_THREADS for the renderers and encoders started while it lives; null leaves it as
+// the environment has it (every core unless the user says otherwise).
+class ThreadsVariable {
+  public:
+    explicit ThreadsVariable(const char* threads) : set_(threads != nullptr) {
+        if (!set_) return;
+        if (const char* given = std::getenv("CELLWEAVE_THREADS")) old_ = given, had_ = true;
+        setenv("CELLWEAVE_THREADS", threads, 1);
+    }
+    ~ThreadsVariable() {
+        if (!set_) return;
+        if (had_) {
+            setenv("CELLWEAVE_THREADS", old_.c_str(), 1);
+        } else {
+            unsetenv("CELLWEAVE_THREADS");
+        }
+    }
+
+  private:
+    bool set_;
+    std::string old_;
+    bool had_ = false;
+};
+
 struct PngSave {
     double ms = 0;
     long long bytes = 0;
@@ -103,9 +130,7 @@ struct PngSave {
 // Times one PNG save, with CELLWEAVE_THREADS set to `threads` for it, or as the environment has
 // it (every core unless the user says otherwise) when null.
 PngSave TimePngSave(const RasterImage& image, const char* threads) {
-    const char* given = std::getenv("CELLWEAVE_THREADS");
-    const std::string old = given != nullptr ? given : "";
-    if (threads != nullptr) setenv("CELLWEAVE_THREADS", threads, 1);
+    const ThreadsVariable variable(threads);
     const std::string path = "/tmp/cellweave-bench-" + std::to_string(getpid()) + ".png";
     PngSave save;
     const auto start = std::chrono::steady_clock::now();
@@ -114,13 +139,6 @@ PngSave TimePngSave(const RasterImage& image, const char* threads) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) save.bytes = info.st_size;
     std::remove(path.c_str());
-    if (threads != nullptr) {
-        if (given != nullptr) {
-            setenv("CELLWEAVE_THREADS", old.c_str(), 1);
-        } else {
-            unsetenv("CELLWEAVE_THREADS");
-        }
-    }
     return save;
 }
 
@@ -128,19 +146,12 @@ PngSave TimePngSave(const RasterImage& image, const char* threads) {
 // it returns, so the case's peak memory stays at one work image.
 double TimeRender(const GridSettings& s, const std::shared_ptr<const FontHandle>& font,
                   const char* threads) {
-    const char* given = std::getenv("CELLWEAVE_THREADS");
-    const std::string old = given != nullptr ? given : "";
-    setenv("CELLWEAVE_THREADS", threads, 1);
+    const ThreadsVariable variable(threads);
     NullRenderReporter reporter;
     HexGridRenderer renderer(reporter);
     const auto start = std::chrono::steady_clock::now();
     const int result = renderer.CreateHexGrid(s, font, s.HexesPerColumn, s.HexesPerRow);
     const double ms = Milliseconds(start);
-    if (given != nullptr) {
-        setenv("CELLWEAVE_THREADS", old.c_str(), 1);
-    } else {
-        unsetenv("CELLWEAVE_THREADS");
-    }
     return result == 1 ? ms : -1;
 }
 
@@ -154,31 +165,10 @@ class CountingSink final : public ByteSink {
     long long bytes = 0;
 };
 
-// Sets CELLWEAVE_THREADS for the encoders started while it lives.
-class ThreadsVariable {
-  public:
-    explicit ThreadsVariable(const char* threads) {
-        if (const char* given = std::getenv("CELLWEAVE_THREADS")) old_ = given, had_ = true;
-        setenv("CELLWEAVE_THREADS", threads, 1);
-    }
-    ~ThreadsVariable() {
-        if (had_) {
-            setenv("CELLWEAVE_THREADS", old_.c_str(), 1);
-        } else {
-            unsetenv("CELLWEAVE_THREADS");
-        }
-    }
-
-  private:
-    std::string old_;
-    bool had_ = false;
-};
-
 struct Encoding {
     double ms = 0;
     long long bytes = 0;
     bool ok = false;
-    double heldMs = 0; // inside AddRows and Finish, for the encoding in bands
 };
 
 Encoding TimeEncodePng(const RasterImage& image, const char* threads) {
@@ -187,31 +177,6 @@ Encoding TimeEncodePng(const RasterImage& image, const char* threads) {
     Encoding e;
     const auto start = std::chrono::steady_clock::now();
     e.ok = static_cast<bool>(EncodePng(image, sink));
-    e.ms = Milliseconds(start);
-    e.bytes = sink.bytes;
-    return e;
-}
-
-// The image fed in bands of bandRows, each copied out of the rendered image first as a band
-// renderer would draw it; heldMs is how long the writer kept the caller from its next band.
-Encoding TimeEncodePngInBands(const RasterImage& image, const char* threads, int bandRows) {
-    ThreadsVariable variable(threads);
-    CountingSink sink;
-    Encoding e;
-    const auto start = std::chrono::steady_clock::now();
-    auto writer = CreatePngStream(sink, image.Width(), image.Height(), image.Format());
-    if (!writer) return e;
-    e.ok = true;
-    for (int top = 0; top < image.Height() && e.ok; top += bandRows) {
-        auto band =
-            CopyImageRegion(image, 0, top, image.Width(), std::min(bandRows, image.Height() - top));
-        const auto held = std::chrono::steady_clock::now();
-        e.ok = band && (*writer)->AddRows(*band);
-        e.heldMs += Milliseconds(held);
-    }
-    const auto held = std::chrono::steady_clock::now();
-    e.ok = e.ok && (*writer)->Finish();
-    e.heldMs += Milliseconds(held);
     e.ms = Milliseconds(start);
     e.bytes = sink.bytes;
     return e;
@@ -272,32 +237,102 @@ Encoding TimePlainLibpng(const RasterImage& image) {
     return e;
 }
 
-void ReportEncodings(const RasterImage& image, double renderOneMs, double renderTwoMs) {
-    const Encoding floor = TimePlainLibpng(image);
-    const Encoding one = TimeEncodePng(image, "1");
-    const Encoding two = TimeEncodePng(image, "2");
-    const Encoding bands = TimeEncodePngInBands(image, "2", 512);
-    const auto flag = [](const Encoding& e) { return e.ok ? "" : " FAILED"; };
-    std::printf("  PNG encode of %d x %d (%.1f MiB of pixels), into memory:\n", image.Width(),
-                image.Height(), static_cast<double>(image.ByteCount()) / 1048576.0);
-    std::printf("    plain libpng, filter None, level 9 (floor)  %8.1f ms%s  %lld bytes\n",
-                floor.ms, flag(floor), floor.bytes);
-    std::printf("    EncodePng, 1 thread                         %8.1f ms%s  %lld bytes\n", one.ms,
-                flag(one), one.bytes);
-    std::printf("    EncodePng, 2 threads                        %8.1f ms%s  %lld bytes\n", two.ms,
-                flag(two), two.bytes);
-    std::printf("    in bands of 512 rows, 2 threads             %8.1f ms%s  %lld bytes, "
-                "caller held %.1f ms (%.0f%%)\n",
-                bands.ms, flag(bands), bands.bytes, bands.heldMs, 100 * bands.heldMs / bands.ms);
-    std::printf("    2 threads / floor %.2f; 1 thread / floor %.2f; file on 2 threads %+.3f %% "
-                "against 1 thread\n",
-                two.ms / floor.ms, one.ms / floor.ms,
-                100.0 * static_cast<double>(two.bytes - one.bytes) /
-                    static_cast<double>(one.bytes));
-    std::printf("    render + encode: 1 thread %.1f ms (%.2f x floor), 2 threads %.1f ms (%.2f x "
-                "floor)\n",
-                renderOneMs + one.ms, (renderOneMs + one.ms) / floor.ms, renderTwoMs + two.ms,
-                (renderTwoMs + two.ms) / floor.ms);
+// Render + save as cellweave-render does it: the grid drawn in bands of 512 rows, each band
+// compressed while the next is drawn, on `threads` threads, into a counting sink. Run in a child
+// process of its own, so that its peak memory is its own.
+struct BandedSave {
+    double ms = -1;
+    long long bytes = 0;
+    double peakMiB = 0;
+};
+
+BandedSave TimeRenderAndSaveInBands(const GridSettings& s,
+                                    const std::shared_ptr<const FontHandle>& font, int threads) {
+    auto* shared = static_cast<BandedSave*>(mmap(
+        nullptr, sizeof(BandedSave), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    if (shared == MAP_FAILED) return {};
+    *shared = BandedSave{};
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        ThreadsVariable variable(std::to_string(threads).c_str());
+        CountingSink sink;
+        const auto start = std::chrono::steady_clock::now();
+        auto painter = GridBandPainter::Create(s, font, s.HexesPerColumn, s.HexesPerRow);
+        auto writer =
+            painter ? CreatePngStreamOnThreads(sink, painter->GridWidth(), painter->GridHeight(),
+                                               PixelFormat::Rgba8888, {}, threads)
+                    : Result<std::unique_ptr<ImageStreamWriter>>::Failure("no grid");
+        const bool ok = writer && WriteGridInBands(*painter, **writer, 512);
+        const double ms = Milliseconds(start);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        if (ok) *shared = {ms, sink.bytes, usage.ru_maxrss / 1024.0};
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const BandedSave result = *shared;
+    munmap(shared, sizeof(BandedSave));
+    return result;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The encoders on the rendered image, and render + save in bands from the settings (peaks: the
+// peak memory of one run of each, from a process that held no image), against the floor, in
+// `rounds` rounds that take turns, so that a slow spell of this shared machine falls on all of them
+// alike; medians of each, and their ratios.
+void ReportEncodings(const RasterImage& image, const GridSettings& s,
+                     const std::shared_ptr<const FontHandle>& font,
+                     const std::pair<BandedSave, BandedSave>& peaks, int rounds) {
+    std::vector<double> floorMs, oneMs, twoMs, bandsOneMs, bandsTwoMs;
+    Encoding floor, one, two;
+    BandedSave bandsOne, bandsTwo;
+    bool ok = true;
+    for (int round = 0; round < rounds; ++round) {
+        floor = TimePlainLibpng(image);
+        one = TimeEncodePng(image, "1");
+        two = TimeEncodePng(image, "2");
+        bandsOne = TimeRenderAndSaveInBands(s, font, 1);
+        bandsTwo = TimeRenderAndSaveInBands(s, font, 2);
+        ok = ok && floor.ok && one.ok && two.ok && bandsOne.ms >= 0 && bandsTwo.ms >= 0;
+        floorMs.push_back(floor.ms), oneMs.push_back(one.ms), twoMs.push_back(two.ms);
+        bandsOneMs.push_back(bandsOne.ms), bandsTwoMs.push_back(bandsTwo.ms);
+    }
+    const double f = Median(floorMs);
+    const auto change = [](long long bytes, long long base) {
+        return 100.0 * static_cast<double>(bytes - base) / static_cast<double>(base);
+    };
+    const std::string rounded =
+        rounds == 1 ? "one round" : "medians of " + std::to_string(rounds) + " rounds";
+    std::printf("  %d x %d (%.1f MiB of pixels), into memory; %s%s:\n", image.Width(),
+                image.Height(), static_cast<double>(image.ByteCount()) / 1048576.0, rounded.c_str(),
+                ok ? "" : ", SOME FAILED");
+    std::printf("    plain libpng, filter None, level 9 (floor)  %8.1f ms  %lld bytes\n", f,
+                floor.bytes);
+    std::printf("    EncodePng, 1 thread                         %8.1f ms  %lld bytes  %.2f x "
+                "floor\n",
+                Median(oneMs), one.bytes, Median(oneMs) / f);
+    std::printf("    EncodePng, 2 threads                        %8.1f ms  %lld bytes  %.2f x "
+                "floor\n",
+                Median(twoMs), two.bytes, Median(twoMs) / f);
+    std::printf("    render + save in bands, 1 thread            %8.1f ms  %lld bytes  %.2f x "
+                "floor, peak %.0f MiB\n",
+                Median(bandsOneMs), bandsOne.bytes, Median(bandsOneMs) / f, peaks.first.peakMiB);
+    std::printf("    render + save in bands, 2 threads           %8.1f ms  %lld bytes  %.2f x "
+                "floor, peak %.0f MiB\n",
+                Median(bandsTwoMs), bandsTwo.bytes, Median(bandsTwoMs) / f, peaks.second.peakMiB);
+    std::printf("    file on 2 threads %+.3f %% against the floor's; rounds of render + save on 2 "
+                "threads / floor:",
+                change(bandsTwo.bytes, floor.bytes));
+    for (int round = 0; round < rounds; ++round)
+        std::printf(" %.2f", bandsTwoMs[round] / floorMs[round]);
+    std::printf("\n");
 }
 
 void RunCase(int index, bool encodeOnly = false) {
@@ -306,12 +341,19 @@ void RunCase(int index, bool encodeOnly = false) {
     auto font =
         FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, c.fontDpi);
     std::shared_ptr<const FontHandle> numberFont = font ? *font : nullptr;
+    // Peak memory of render + save in bands, measured before this process holds any image: a
+    // child forked later would start from the rendered grid's pages.
+    std::pair<BandedSave, BandedSave> bandedPeaks;
+    if (index == 1 || index == 6) {
+        bandedPeaks = {TimeRenderAndSaveInBands(s, numberFont, 1),
+                       TimeRenderAndSaveInBands(s, numberFont, 2)};
+    }
     const HexGeometry g = ComputeHexGeometry(s, s.HexesPerColumn, s.HexesPerRow);
     const std::size_t workBytes = static_cast<std::size_t>(g.WorkWidth() * g.WorkHeight() * 4);
     const double fillMs = FreshFillMilliseconds(workBytes);
     // The grids a user draws, on one thread and on two.
     double oneThreadMs = 0, twoThreadsMs = 0;
-    if (index < 3 || index == 6) {
+    if (!encodeOnly && (index < 3 || index == 6)) {
         oneThreadMs = TimeRender(s, numberFont, "1");
         twoThreadsMs = TimeRender(s, numberFont, "2");
     }
@@ -330,7 +372,7 @@ void RunCase(int index, bool encodeOnly = false) {
     const RasterImage& image = *renderer.GridImage();
     if (encodeOnly) {
         std::printf("%s\n", c.name);
-        ReportEncodings(image, oneThreadMs, twoThreadsMs);
+        ReportEncodings(image, s, numberFont, bandedPeaks, index == 1 ? 5 : 3);
         return;
     }
     const PngSave save = TimePngSave(image, nullptr);
@@ -354,7 +396,7 @@ void RunCase(int index, bool encodeOnly = false) {
         std::printf("  render on 1 thread %.1f ms, on 2 threads %.1f ms: %.2fx as fast\n",
                     oneThreadMs, twoThreadsMs, oneThreadMs / twoThreadsMs);
     }
-    if (index == 1 || index == 6) ReportEncodings(image, oneThreadMs, twoThreadsMs);
+    if (index == 1 || index == 6) ReportEncodings(image, s, numberFont, bandedPeaks, 1);
 }
 
 } // namespace
@@ -388,71 +430,55 @@ bool EndPlainPng(png_structp png) {
 }
 
 // The 1000 x 1000 grid at side 44 (66,023 x 76,043 pixels, 20 GB as RGBA) drawn in bands that a
-// budget of 1 GiB allows and streamed into a PNG that is only counted: on `threads` threads, or
-// (threads 0) into a plain libpng single stream whose time alone is counted, the floor.
+// budget of 1 GiB allows and streamed into a PNG that is only counted, as cellweave-render does it,
+// on `threads` threads; or (threads 0) the same bands into a plain libpng single stream whose time
+// alone is counted, the floor.
 void RunLargeGrid(int threads) {
     GridSettings s = DefaultSettings;
     s.HexesPerRow = s.HexesPerColumn = 1000;
+    const ThreadsVariable variable(std::to_string(std::max(threads, 1)).c_str());
     auto font = FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, 96);
     auto painter = GridBandPainter::Create(s, font ? *font : nullptr, 1000, 1000);
     if (!painter) return;
     const std::int64_t width = painter->GridWidth(), height = painter->GridHeight();
     constexpr std::uint64_t Budget = std::uint64_t{1} << 30;
-    const std::uint64_t writer = threads > 0 ? PngStreamMemoryBytes(width, threads) : 0;
-    const std::int64_t bandRows =
-        static_cast<std::int64_t>((Budget - writer) / (static_cast<std::uint64_t>(width) * 4));
+    const BandPlan plan = PlanBands(ComputeHexGeometry(s, 1000, 1000), Budget,
+                                    threads > 0 ? PngStreamMemoryBytes(width, threads) : 0);
     CountingSink sink;
-    double outsideMs = 0; // drawing, for the floor
     const auto start = std::chrono::steady_clock::now();
-    bool ok = true;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    std::unique_ptr<ImageStreamWriter> stream;
     if (threads > 0) {
-        auto made =
+        auto writer =
             CreatePngStreamOnThreads(sink, width, height, PixelFormat::Rgba8888, {}, threads);
-        ok = static_cast<bool>(made);
-        if (ok) stream = std::move(*made);
-    } else {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        info = png_create_info_struct(png);
-        ok = StartPlainPng(png, info, width, height, &sink.bytes);
+        const bool ok = writer && WriteGridInBands(*painter, **writer, plan.BandRows);
+        const double ms = Milliseconds(start);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("  render + save in bands of %lld rows, %d thread%s: %.1f s%s, %lld bytes, "
+                    "peak %.0f MiB\n",
+                    static_cast<long long>(plan.BandRows), threads, threads == 1 ? "" : "s",
+                    ms / 1000, ok ? "" : " FAILED", sink.bytes, usage.ru_maxrss / 1024.0);
+        return;
     }
+    double drawingMs = 0;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    bool ok = StartPlainPng(png, info, width, height, &sink.bytes);
     std::unique_ptr<RasterImage> band;
-    for (std::int64_t top = 0; ok && top < height; top += bandRows) {
-        const std::int64_t rows = std::min(bandRows, height - top);
+    for (std::int64_t top = 0; ok && top < height; top += plan.BandRows) {
+        const std::int64_t rows = std::min(plan.BandRows, height - top);
         const auto drawing = std::chrono::steady_clock::now();
         if (!band || band->Height() != rows) {
             band.reset();
             band = CreateRasterImage(width, rows, PixelFormat::Rgba8888);
         }
         ok = band && painter->DrawBand(*band, top);
-        if (threads == 0) outsideMs += Milliseconds(drawing);
-        if (!ok) break;
-        if (threads > 0) {
-            ok = static_cast<bool>(stream->AddRows(*band));
-        } else {
-            ok = WritePlainRows(png, *band);
-        }
+        drawingMs += Milliseconds(drawing);
+        ok = ok && WritePlainRows(png, *band);
     }
-    if (threads > 0) {
-        ok = ok && stream->Finish();
-    } else {
-        ok = ok && EndPlainPng(png);
-        png_destroy_write_struct(&png, &info);
-    }
-    const double ms = Milliseconds(start) - outsideMs;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    if (threads == 0) {
-        std::printf("  plain libpng single stream of the same pixels (floor): %.1f s, %lld bytes\n",
-                    ms / 1000, sink.bytes);
-    } else {
-        std::printf("  render + save in bands of %lld rows, %d thread%s: %.1f s%s, %lld bytes, "
-                    "peak %.0f MiB\n",
-                    static_cast<long long>(bandRows), threads, threads == 1 ? "" : "s", ms / 1000,
-                    ok ? "" : " FAILED", sink.bytes, usage.ru_maxrss / 1024.0);
-    }
+    ok = ok && EndPlainPng(png);
+    png_destroy_write_struct(&png, &info);
+    std::printf("  plain libpng single stream of the same pixels (floor): %.1f s%s, %lld bytes\n",
+                (Milliseconds(start) - drawingMs) / 1000, ok ? "" : " FAILED", sink.bytes);
 }
 
 // The 100 x 100 grid as PNG, SVG and PDF, each into memory.
