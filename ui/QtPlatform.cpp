@@ -275,6 +275,10 @@ std::unique_ptr<PrintJob> QtPlatform::ChoosePrinter() {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrintDialog dialog(printer.get(), parent_);
     if (dialog.exec() != QDialog::Accepted) return nullptr;
+    return MakePrintJob(std::move(printer));
+}
+
+std::unique_ptr<PrintJob> MakePrintJob(std::unique_ptr<QPrinter> printer) {
     return std::make_unique<QtPrintJob>(std::move(printer));
 }
 

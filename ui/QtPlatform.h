@@ -3,6 +3,9 @@
 
 #include "ui/Platform.h"
 
+#include <memory>
+
+class QPrinter;
 class QWidget;
 
 namespace cellweave {
@@ -28,5 +31,9 @@ class QtPlatform : public Platform {
   private:
     QWidget* parent_;
 };
+
+// A print job on a printer already set up: the one ChoosePrinter's dialog confirmed, or in tests
+// one that prints into a PDF file.
+std::unique_ptr<PrintJob> MakePrintJob(std::unique_ptr<QPrinter> printer);
 
 } // namespace cellweave

@@ -133,18 +133,9 @@ class PrintTest : public QObject {
         QVERIFY2(info.contains(QRegularExpression(R"(Title: +\(?Hex Grid\)?\n)")),
                  qPrintable(info));
 
-        // The grid goes to the printer losslessly: JPEG would smear its one-pixel lines.
-        QProcess pdfimages;
-        pdfimages.start("pdfimages", {"-list", pdf.absoluteFilePath()});
-        QVERIFY(pdfimages.waitForFinished(30000));
-        const QStringList images =
-            QString::fromUtf8(pdfimages.readAllStandardOutput()).split('\n').mid(2);
-        QVERIFY2(!images.filter(QRegularExpression(R"(\d)")).isEmpty(), "no image on the page");
-        for (const QString& image : images.filter(QRegularExpression(R"(\d)"))) {
-            const QString encoding = image.simplified().split(' ').value(8);
-            QVERIFY2(encoding == "image" || encoding == "jbig2" || encoding == "ccitt",
-                     qPrintable(image));
-        }
+        // That the job leaves the program losslessly is checked on the PDF Qt itself writes, with
+        // a picture Qt would otherwise store as JPEG (QtPlatformTest): a check of this page's
+        // images passed with the lossless hint taken out.
 
         if (factor == "8000") {
             // the grid's top-left pixel, blue, fills the page from its top-left corner

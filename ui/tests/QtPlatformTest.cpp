@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -130,6 +134,37 @@ class QtPlatformTest : public QObject {
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(out.readAll()).split('\n').mid(0, 2),
                  (QStringList{root.filePath("work/Help"), document}));
+    }
+
+    // Qt's PDF engine stores a many-coloured picture as JPEG unless asked not to, which would
+    // smear a grid's one-pixel lines on the printer.
+    void printJobSendsTheImageLosslessly() {
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath("page.pdf");
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        QImage noise(96, 96, QImage::Format_ARGB32);
+        QRandomGenerator random(12);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate() | 0xff000000);
+        }
+        const std::unique_ptr<PrintJob> job = MakePrintJob(std::move(printer));
+        QVERIFY(job->Begin("noise"));
+        QVERIFY(job->DrawImage(noise, 960, 960));
+        job->End();
+
+        QProcess pdfimages;
+        pdfimages.start("pdfimages", {"-list", pdf});
+        QVERIFY(pdfimages.waitForFinished(30000));
+        const QStringList images = QString::fromUtf8(pdfimages.readAllStandardOutput())
+                                       .split('\n')
+                                       .mid(2)
+                                       .filter(QRegularExpression(R"(\d)"));
+        QCOMPARE(images.size(), 1);
+        // the encoding column: "image" is Flate, lossless
+        QCOMPARE(images.front().simplified().split(' ').value(8), QStringLiteral("image"));
     }
 
     // No viewer at all: nothing is shown and nothing waits.
