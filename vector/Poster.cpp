@@ -56,7 +56,8 @@ void ShowCentred(cairo_t* cr, const std::string& text, double x, double y) {
 
 // The grid scaled into the printable area, centred, with each tile's rectangle outlined and its
 // number (reading order, from 1) in its middle.
-void DrawOverview(cairo_t* cr, cairo_surface_t* grid, const PosterLayout& layout) {
+void DrawOverview(cairo_t* cr, const GridSettings& settings, const LabelFont& font,
+                  const PosterLayout& layout) {
     const double gridWidth = layout.GridWidth * 72 / layout.PixelsPerInch;
     const double gridHeight = layout.GridHeight * 72 / layout.PixelsPerInch;
     const double fit =
@@ -72,8 +73,7 @@ void DrawOverview(cairo_t* cr, cairo_surface_t* grid, const PosterLayout& layout
     cairo_clip(cr);
     cairo_translate(cr, left, top);
     cairo_scale(cr, unit, unit);
-    cairo_set_source_surface(cr, grid, 0, 0);
-    cairo_paint(cr);
+    DrawVectorGrid(cr, settings, font);
     cairo_restore(cr);
 
     cairo_save(cr);
@@ -131,10 +131,11 @@ void DrawFootnote(cairo_t* cr, const PosterLayout& layout, const std::string& te
     cairo_restore(cr);
 }
 
-// The tile at its true size: the recorded grid moved so that the tile's corner sits at the
-// printable area's, and clipped to the tile, so every line stays a vector.
-void DrawTile(cairo_t* cr, cairo_surface_t* grid, const PosterLayout& layout, std::int32_t column,
-              std::int32_t row) {
+// The tile at its true size: the grid moved so that the tile's corner sits at the printable
+// area's, and clipped to the tile, so every line stays a vector. Only the hexes that can reach the
+// tile are drawn, so a page costs its own hexes, not the whole grid's.
+void DrawTile(cairo_t* cr, const GridSettings& settings, const LabelFont& font, HexReach reach,
+              const PosterLayout& layout, std::int32_t column, std::int32_t row) {
     const double unit = 72 / layout.PixelsPerInch;
     const GridRect tile = layout.Tile(column, row);
     const double width = tile.Width * unit, height = tile.Height * unit;
@@ -143,8 +144,8 @@ void DrawTile(cairo_t* cr, cairo_surface_t* grid, const PosterLayout& layout, st
     cairo_clip(cr);
     cairo_translate(cr, layout.Margin - tile.X * unit, layout.Margin - tile.Y * unit);
     cairo_scale(cr, unit, unit);
-    cairo_set_source_surface(cr, grid, 0, 0);
-    cairo_paint(cr);
+    const GridWindow window{tile.X, tile.Y, tile.X + tile.Width, tile.Y + tile.Height, reach};
+    DrawVectorGrid(cr, settings, font, &window);
     cairo_restore(cr);
     DrawTrimMarks(cr, layout, width, height);
     DrawFootnote(cr, layout, PosterTileLabel(column, row, layout.Columns, layout.Rows));
@@ -252,17 +253,11 @@ Status EncodePoster(ByteSink& sink, const GridSettings& settings,
         WriteToSink, &target, layout.PageWidth, layout.PageHeight);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Hex Grid Poster");
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Cellweave");
-    // The grid is recorded once, as vectors in grid pixels cut to the grid's rectangle, and
-    // painted on every page: the PDF then holds its drawing once, as a form each page shows.
-    const cairo_rectangle_t extents{0, 0, layout.GridWidth, layout.GridHeight};
-    cairo_surface_t* grid = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-    cairo_t* recorder = cairo_create(grid);
-    DrawVectorGrid(recorder, settings, **font);
-    const cairo_status_t recorded = cairo_status(recorder);
-    cairo_destroy(recorder);
-
+    // Each page draws the hexes it shows. A recording of the whole grid painted on every page
+    // costs every page the whole grid: hours and gigabytes for a poster of thousands of pages.
+    const HexReach reach = ComputeHexReach(settings, **font);
     cairo_t* cr = cairo_create(surface);
-    DrawOverview(cr, grid, layout);
+    DrawOverview(cr, settings, **font, layout);
     DrawFootnote(cr, layout,
                  "overview of " + std::to_string(layout.Columns) + " × " +
                      std::to_string(layout.Rows) + " tiles");
@@ -271,15 +266,14 @@ Status EncodePoster(ByteSink& sink, const GridSettings& settings,
             // Finishing the surface shows the last page; a page shown before it would add a
             // blank one.
             cairo_show_page(cr);
-            DrawTile(cr, grid, layout, column, row);
+            DrawTile(cr, settings, **font, reach, layout, column, row);
         }
     }
-    const cairo_status_t drawn = recorded != CAIRO_STATUS_SUCCESS ? recorded : cairo_status(cr);
+    const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const cairo_status_t finished = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    cairo_surface_destroy(grid);
     return VectorOutcome(target, drawn, finished);
 }
 

@@ -70,7 +70,48 @@ class VectorPainter {
         : cr_(cr), settings_(settings), font_(font), rows_(settings.HexesPerColumn),
           cols_(settings.HexesPerRow),
           g_(ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow)),
-          t_(settings.LineThickness), plus_((t_ - 1) / 2), minus_(t_ / 2) {}
+          t_(settings.LineThickness), plus_((t_ - 1) / 2), minus_(t_ / 2), iLast_(cols_),
+          jLast_(rows_) {}
+
+    // Visits only the hexes whose origin lies within the reach of the window. An origin is
+    // Margin plus index × step plus less than a hex, which the reach covers; one more index on
+    // each side takes up rounding.
+    void RestrictTo(const GridWindow& window) {
+        // The index of the step that holds `at`, moved `outwards`, within -1 .. count.
+        const auto indexAt = [](double at, std::int64_t step, std::int32_t count, int outwards) {
+            const double index =
+                std::floor(at / static_cast<double>(std::max<std::int64_t>(step, 1))) + outwards;
+            return static_cast<std::int32_t>(std::clamp(index, -1.0, static_cast<double>(count)));
+        };
+        iFirst_ = indexAt(window.Left - window.Reach.X, g_.ColumnStep, cols_, -1);
+        iLast_ = indexAt(window.Right + window.Reach.X, g_.ColumnStep, cols_, 1);
+        jFirst_ = indexAt(window.Top - window.Reach.Y, g_.RowStep, rows_, -1);
+        jLast_ = indexAt(window.Bottom + window.Reach.Y, g_.RowStep, rows_, 1);
+    }
+
+    HexReach Reach() const {
+        const double a = static_cast<double>(settings_.HexSide);
+        const double s = static_cast<double>(g_.ShortLeg), c = static_cast<double>(g_.LongLeg);
+        const double t = static_cast<double>(t_), e = static_cast<double>(g_.MarkerGrow);
+        // A hex spans a + 2s across and 2c down (turned round for Horizontal); sides, gap boxes
+        // and markers reach past it by at most twice the thickness and the markers' growth; c
+        // more for the indent, and one pixel for the raster's half-pixel positions.
+        double x = a + 2 * s + 2 * c + 2 * t + e + 1;
+        double y = x;
+        if (settings_.Numbering) {
+            const NumberingState numbering = PrepareNumbering(settings_, rows_, cols_);
+            const FontHandle& raster = font_.Raster();
+            double wide = 0, high = 0;
+            ForEachHex([&](std::int32_t i, std::int32_t j) {
+                const std::string text = HexLabelText(settings_, numbering, i, j);
+                if (text.empty()) return;
+                wide = std::max(wide, static_cast<double>(raster.MeasureTextWidth(text)));
+                high = std::max(high, static_cast<double>(raster.MeasureTextHeight(text)));
+            });
+            x += wide, y += high;
+        }
+        return {x, y};
+    }
 
     void DrawAll() {
         // Work-image coordinates throughout, as the renderer's formulas give them.
@@ -87,8 +128,8 @@ class VectorPainter {
 
   private:
     template <class Visit> void ForEachHex(Visit visit) const {
-        for (std::int32_t j = -1; j <= rows_; ++j)
-            for (std::int32_t i = -1; i <= cols_; ++i) visit(i, j);
+        for (std::int32_t j = jFirst_; j <= jLast_; ++j)
+            for (std::int32_t i = iFirst_; i <= iLast_; ++i) visit(i, j);
     }
 
     // Each hex draws three sides; its neighbours draw the other three, so every side is one
@@ -230,12 +271,21 @@ class VectorPainter {
     const std::int64_t t_, plus_, minus_;
     // Index 0: sides along an axis; 1: slanted sides, whose passes are thinner across the line.
     std::vector<Segment> sides_[2];
+    // The hexes visited: columns iFirst_ .. iLast_, rows jFirst_ .. jLast_.
+    std::int32_t iFirst_ = -1, iLast_, jFirst_ = -1, jLast_;
 };
 
 } // namespace
 
-void DrawVectorGrid(cairo_t* cr, const GridSettings& settings, const LabelFont& font) {
-    VectorPainter(cr, settings, font).DrawAll();
+HexReach ComputeHexReach(const GridSettings& settings, const LabelFont& font) {
+    return VectorPainter(nullptr, settings, font).Reach();
+}
+
+void DrawVectorGrid(cairo_t* cr, const GridSettings& settings, const LabelFont& font,
+                    const GridWindow* window) {
+    VectorPainter painter(cr, settings, font);
+    if (window != nullptr) painter.RestrictTo(*window);
+    painter.DrawAll();
 }
 
 } // namespace cellweave
