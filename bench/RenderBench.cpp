@@ -6,7 +6,7 @@
 // of the same pixels.
 //   build/bench/cellweave-bench
 //   build/bench/cellweave-bench encode    (those two grids alone, in rounds, as medians)
-//   build/bench/cellweave-bench vector    (the 100 x 100 grid as PNG, SVG and PDF)
+//   build/bench/cellweave-bench vector    (the 100 x 100 grid as PNG, SVG, PDF and a poster)
 //   build/bench/cellweave-bench large     (the 1000 x 1000 grid in bands under 1 GiB; minutes)
 #include "canvas/FontHandle.h"
 #include "cli/BandedOutput.h"
@@ -15,6 +15,7 @@
 #include "render/GridBands.h"
 #include "render/HexGeometry.h"
 #include "render/HexGrid.h"
+#include "vector/Poster.h"
 #include "vector/VectorFile.h"
 
 #include <png.h>
@@ -506,6 +507,19 @@ void RunVectorComparison() {
                     format == VectorFormat::Svg ? "SVG" : "PDF", Milliseconds(start),
                     ok ? "" : " FAILED", sink.bytes);
     }
+    // A poster at 16 mm across flats (a side of 110 pixels at 300 ppi) on A4, with 10 mm margins
+    // and 6 mm of overlap.
+    GridSettings poster = s;
+    poster.HexSide = 110;
+    const double mm = 72 / 25.4;
+    const Result<PosterLayout> layout =
+        ComputePosterLayout({210 * mm, 297 * mm, 10 * mm, 6 * mm}, poster, 300);
+    if (!layout) return;
+    CountingSink sink;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = static_cast<bool>(EncodePoster(sink, poster, numberFont, 300, *layout));
+    std::printf("  poster at 16 mm on A4  %8.1f ms%s  %lld bytes, %d pages\n", Milliseconds(start),
+                ok ? "" : " FAILED", sink.bytes, 1 + layout->TileCount());
 }
 
 // Runs each in a child process of its own, so that its peak memory is its own.
