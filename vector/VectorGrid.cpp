@@ -73,8 +73,8 @@ class VectorPainter {
           t_(settings.LineThickness), plus_((t_ - 1) / 2), minus_(t_ / 2), iLast_(cols_),
           jLast_(rows_) {}
 
-    // Visits only the hexes whose origin lies within the reach of the window. An origin is
-    // Margin plus index × step plus less than a hex, which the reach covers; one more index on
+    // Visits only the hexes whose origin lies within the reach of the window. In grid pixels an
+    // origin is index × step plus less than a hex, which the reach covers; one more index on
     // each side takes up rounding.
     void RestrictTo(const GridWindow& window) {
         // The index of the step that holds `at`, moved `outwards`, within -1 .. count.
