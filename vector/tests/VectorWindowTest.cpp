@@ -9,7 +9,6 @@
 
 #include <cairo.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -49,6 +48,10 @@ TEST(VectorWindow, ShowsWhatTheWholeGridShowsThere) {
     GridSettings sideless = plain;
     sideless.Sideless = true, sideless.StubSize = 20, sideless.CenterMarkers = true;
     sideless.LineThickness = 4;
+    // Gap boxes reach as far past their hex as the lines are thick; the lines cover everything
+    // else, so only the boxes show whether a far hex was left out.
+    GridSettings sidelessThick = sideless;
+    sidelessThick.LineThickness = 400;
     // Labels several hexes wide, on a number background, at the bottom of their hexes; every
     // tenth hex has one, so a label's ink is its own, not covered by its neighbours'.
     GridSettings labels = plain;
@@ -58,6 +61,7 @@ TEST(VectorWindow, ShowsWhatTheWholeGridShowsThere) {
     const Case cases[] = {{"default", plain},
                           {"thick, horizontal, indented", thick},
                           {"sideless with markers", sideless},
+                          {"sideless, lines far thicker than hexes", sidelessThick},
                           {"labels wider than hexes", labels}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,13 +79,17 @@ TEST(VectorWindow, ShowsWhatTheWholeGridShowsThere) {
             {w / 2 - 70, h / 2 - 50, w / 2 + 90, h / 2 + 60, reach}, // its middle
             {w - 200, h - 3, w, h, reach},   // a strip along its bottom edge
             {w / 3, 0, w / 3 + 2, h, reach}, // a column two pixels wide
+            // the left end of the label of hex (10, 10), columns away from that hex
+            {390, 600, 420, 700, reach},
         };
+        bool drawn = false; // a case that draws nothing in any window compares nothing
         for (const GridWindow& window : windows) {
             SCOPED_TRACE(std::to_string(window.Left) + ", " + std::to_string(window.Top));
             const std::string whole = DrawWindow(s, **font, window, false);
-            ASSERT_NE(whole.find_first_not_of('\0'), std::string::npos) << "nothing drawn";
+            drawn = drawn || whole.find_first_not_of('\0') != std::string::npos;
             EXPECT_TRUE(whole == DrawWindow(s, **font, window, true));
         }
+        EXPECT_TRUE(drawn);
     }
 }
 
