@@ -13,8 +13,8 @@
 #include "output/ImageStream.h"
 #include "output/PngWriter.h"
 #include "render/GridBands.h"
-#include "render/HexGeometry.h"
 #include "render/HexGrid.h"
+#include "render/HexLayout.h"
 #include "vector/Poster.h"
 #include "vector/VectorFile.h"
 
@@ -259,7 +259,7 @@ BandedSave TimeRenderAndSaveInBands(const GridSettings& s,
         ThreadsVariable variable(std::to_string(threads).c_str());
         CountingSink sink;
         const auto start = std::chrono::steady_clock::now();
-        auto painter = GridBandPainter::Create(s, font, s.HexesPerColumn, s.HexesPerRow);
+        auto painter = GridBandPainter::Create(*HexLayout::Create(s), font);
         auto writer =
             painter ? CreatePngStreamOnThreads(sink, painter->GridWidth(), painter->GridHeight(),
                                                PixelFormat::Rgba8888, {}, threads)
@@ -349,7 +349,7 @@ void RunCase(int index, bool encodeOnly = false) {
         bandedPeaks = {TimeRenderAndSaveInBands(s, numberFont, 1),
                        TimeRenderAndSaveInBands(s, numberFont, 2)};
     }
-    const HexGeometry g = ComputeHexGeometry(s, s.HexesPerColumn, s.HexesPerRow);
+    const HexGeometry g = HexLayout::Create(s)->Geometry();
     const std::size_t workBytes = static_cast<std::size_t>(g.WorkWidth() * g.WorkHeight() * 4);
     const double fillMs = FreshFillMilliseconds(workBytes);
     // The grids a user draws, on one thread and on two.
@@ -439,12 +439,13 @@ void RunLargeGrid(int threads) {
     s.HexesPerRow = s.HexesPerColumn = 1000;
     const ThreadsVariable variable(std::to_string(std::max(threads, 1)).c_str());
     auto font = FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, 96);
-    auto painter = GridBandPainter::Create(s, font ? *font : nullptr, 1000, 1000);
+    const HexLayout layout = *HexLayout::Create(s);
+    auto painter = GridBandPainter::Create(layout, font ? *font : nullptr);
     if (!painter) return;
     const std::int64_t width = painter->GridWidth(), height = painter->GridHeight();
     constexpr std::uint64_t Budget = std::uint64_t{1} << 30;
-    const BandPlan plan = PlanBands(ComputeHexGeometry(s, 1000, 1000), Budget,
-                                    threads > 0 ? PngStreamMemoryBytes(width, threads) : 0);
+    const BandPlan plan =
+        PlanBands(layout, Budget, threads > 0 ? PngStreamMemoryBytes(width, threads) : 0);
     CountingSink sink;
     const auto start = std::chrono::steady_clock::now();
     if (threads > 0) {
@@ -502,15 +503,17 @@ void RunVectorComparison() {
     for (const VectorFormat format : {VectorFormat::Svg, VectorFormat::Pdf}) {
         CountingSink sink;
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = static_cast<bool>(EncodeVectorGrid(sink, format, s, numberFont));
+        const bool ok =
+            static_cast<bool>(EncodeVectorGrid(sink, format, *HexLayout::Create(s), numberFont));
         std::printf("  %s                    %8.1f ms%s  %lld bytes\n",
                     format == VectorFormat::Svg ? "SVG" : "PDF", Milliseconds(start),
                     ok ? "" : " FAILED", sink.bytes);
     }
     // A poster at 16 mm across flats (a side of 110 pixels at 300 ppi) on A4, with 10 mm margins
     // and 6 mm of overlap.
-    GridSettings poster = s;
-    poster.HexSide = 110;
+    GridSettings posterSettings = s;
+    posterSettings.HexSide = 110;
+    const HexLayout poster = *HexLayout::Create(posterSettings);
     const double mm = 72 / 25.4;
     const Result<PosterLayout> layout =
         ComputePosterLayout({210 * mm, 297 * mm, 10 * mm, 6 * mm}, poster, 300);

@@ -13,8 +13,8 @@ constexpr std::int64_t MinimumBandRows = 64;
 constexpr std::int64_t PlainBandRows = 512;
 } // namespace
 
-BandPlan PlanBands(const HexGeometry& geometry, std::uint64_t budgetBytes,
-                   std::uint64_t writerBytes) {
+BandPlan PlanBands(const HexLayout& layout, std::uint64_t budgetBytes, std::uint64_t writerBytes) {
+    const HexGeometry& geometry = layout.Geometry();
     const std::uint64_t workBytes = static_cast<std::uint64_t>(geometry.WorkWidth()) *
                                     static_cast<std::uint64_t>(geometry.WorkHeight()) *
                                     sizeof(Color);

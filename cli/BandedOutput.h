@@ -21,8 +21,7 @@ struct BandPlan {
 // Bands of 512 rows (two of the PNG writer's pieces) when the whole image fits the budget; else
 // the band takes what the writer, which holds writerBytes of its own, leaves of the budget, and
 // at least 64 rows, even when the writer alone needs more. Never more than the grid's height.
-BandPlan PlanBands(const HexGeometry& geometry, std::uint64_t budgetBytes,
-                   std::uint64_t writerBytes);
+BandPlan PlanBands(const HexLayout& layout, std::uint64_t budgetBytes, std::uint64_t writerBytes);
 
 // Told the grid rows written so far after each band.
 using BandProgress = std::function<void(std::int64_t rowsDone)>;

@@ -3,7 +3,6 @@
 
 #include "canvas/Canvas.h"
 #include "output/PngReader.h"
-#include "render/HexGeometry.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,15 +33,15 @@ Result<std::unique_ptr<RasterImage>> ReadPicture(const std::string& path) {
     return picture;
 }
 
-FitCounts FitGridToPicture(const GridSettings& settings, std::int64_t width, std::int64_t height,
+FitCounts FitGridToPicture(const HexLayout& layout, std::int64_t width, std::int64_t height,
                            std::int64_t offsetX, std::int64_t offsetY) {
     // The width depends on the columns only and the height on the rows only.
     FitCounts counts;
     counts.HexesPerRow = LeastCount(width - offsetX, [&](std::int32_t columns) {
-        return ComputeHexGeometry(settings, 1, columns).GridWidth;
+        return HexLayout::Create(layout.Settings(), 1, columns)->ImageWidth();
     });
     counts.HexesPerColumn = LeastCount(height - offsetY, [&](std::int32_t rows) {
-        return ComputeHexGeometry(settings, rows, 1).GridHeight;
+        return HexLayout::Create(layout.Settings(), rows, 1)->ImageHeight();
     });
     return counts;
 }

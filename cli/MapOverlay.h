@@ -3,7 +3,7 @@
 
 #include "canvas/RasterImage.h"
 #include "common/Result.h"
-#include "render/GridSettings.h"
+#include "render/HexLayout.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ struct FitCounts {
     std::int32_t HexesPerRow = 1;
     std::int32_t HexesPerColumn = 1;
 };
-FitCounts FitGridToPicture(const GridSettings& settings, std::int64_t width, std::int64_t height,
+FitCounts FitGridToPicture(const HexLayout& layout, std::int64_t width, std::int64_t height,
                            std::int64_t offsetX, std::int64_t offsetY);
 
 // "fit: 23 hexes per row, 17 per column"

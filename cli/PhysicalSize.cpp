@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/PhysicalSize.h"
 
-#include "render/HexGeometry.h"
+#include "render/HexLayout.h"
 
 #include <cerrno>
 #include <cmath>
@@ -61,11 +61,12 @@ Result<HexSideChoice> ChooseHexSide(const GridSettings& settings, double acrossF
     HexSideChoice best;
     double bestMiss = 0;
     GridSettings probe = settings;
+    probe.LineThickness = 1; // the legs do not depend on it
     for (std::int64_t side = std::llround(estimate) - 2; side <= std::llround(estimate) + 2;
          ++side) {
         if (side < 1 || side > kLargestHexSide) continue;
         probe.HexSide = static_cast<std::int32_t>(side);
-        const std::int64_t flats = 2 * ComputeHexGeometry(probe, 1, 1).LongLeg;
+        const std::int64_t flats = 2 * HexLayout::Create(probe, 1, 1)->Geometry().LongLeg;
         // Among sides with the same flats, the one whose exact hexagon is nearest.
         const double miss = std::abs(static_cast<double>(flats) - wanted) * 1e6 +
                             std::abs(static_cast<double>(side) * std::sqrt(3.0) - wanted);

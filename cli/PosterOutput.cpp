@@ -106,12 +106,11 @@ std::optional<std::string> RefusedPosterPage(const PosterOptions& options) {
            options.OverlapText + ": " + layout.Error();
 }
 
-int WritePosterOutput(const std::string& path, const GridSettings& settings,
+int WritePosterOutput(const std::string& path, const HexLayout& grid,
                       std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch,
                       const PosterOptions& options,
                       const std::function<void(const std::string&)>& inform) {
-    const Result<PosterLayout> layout =
-        ComputePosterLayout(SheetOf(options), settings, pixelsPerInch);
+    const Result<PosterLayout> layout = ComputePosterLayout(SheetOf(options), grid, pixelsPerInch);
     if (!layout) {
         std::fprintf(stderr, "cellweave-render: Cannot write \"%s\": %s\n", path.c_str(),
                      layout.Error().c_str());
@@ -121,7 +120,7 @@ int WritePosterOutput(const std::string& path, const GridSettings& settings,
            PaperText(options) + " (1 overview + " + std::to_string(layout->Columns) + " × " +
            std::to_string(layout->Rows) + " tiles)");
     const Status written =
-        WritePosterFile(path, settings, std::move(numberFont), pixelsPerInch, *layout);
+        WritePosterFile(path, grid, std::move(numberFont), pixelsPerInch, *layout);
     if (!written) {
         std::fprintf(stderr, "cellweave-render: %s\n", written.Error().c_str());
         return 1;

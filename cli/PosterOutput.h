@@ -3,7 +3,7 @@
 
 #include "canvas/FontHandle.h"
 #include "common/Result.h"
-#include "render/GridSettings.h"
+#include "render/HexLayout.h"
 
 #include <functional>
 #include <memory>
@@ -46,7 +46,7 @@ std::optional<std::string> RefusedPosterPage(const PosterOptions& options);
 
 // Writes the grid as a poster PDF at pixelsPerInch; tells `inform` how many pages it has and where
 // it went, and prints a failure on standard error. The exit code: 0 written, 1 not.
-int WritePosterOutput(const std::string& path, const GridSettings& settings,
+int WritePosterOutput(const std::string& path, const HexLayout& grid,
                       std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch,
                       const PosterOptions& options,
                       const std::function<void(const std::string&)>& inform);

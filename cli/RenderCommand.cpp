@@ -15,8 +15,8 @@
 #include "files/TemporaryFileCleanup.h"
 #include "output/BmpWriter.h"
 #include "output/PngWriter.h"
-#include "render/HexGeometry.h"
 #include "render/HexGrid.h"
+#include "render/HexLayout.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
 
@@ -207,20 +207,16 @@ std::shared_ptr<const FontHandle> NumberFont(const GridSettings& settings, int d
 // What can be known about the output before rendering is known before rendering: whether the
 // grid, or the picture it is laid onto, fits a BMP's size fields, and, by creating the fresh
 // file, whether the folder takes it.
-Status OpenOutput(AtomicFileWriter& file, const CommandOptions& options,
-                  const GridSettings& settings, const RasterImage* picture) {
+Status OpenOutput(AtomicFileWriter& file, const CommandOptions& options, const HexLayout* layout,
+                  const RasterImage* picture) {
     if (options.Format == ImageFormat::Bmp && picture != nullptr) {
         if (const auto header = BuildBmpHeader(picture->Width(), picture->Height()); !header) {
             return Status::Failure("Cannot write \"" + options.OutputPath +
                                    "\": " + header.Error());
         }
-    } else if (options.Format == ImageFormat::Bmp && settings.HexSide >= 1 &&
-               settings.HexesPerRow >= 1 && settings.HexesPerColumn >= 1 &&
-               settings.LineThickness >= 1) {
-        // Settings no grid can be drawn with are the renderer's to report.
-        const HexGeometry geometry =
-            ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
-        if (const auto header = BuildBmpHeader(geometry.GridWidth, geometry.GridHeight); !header) {
+    } else if (options.Format == ImageFormat::Bmp && layout != nullptr) {
+        if (const auto header = BuildBmpHeader(layout->ImageWidth(), layout->ImageHeight());
+            !header) {
             return Status::Failure("Cannot write \"" + options.OutputPath +
                                    "\": " + header.Error());
         }
@@ -258,11 +254,10 @@ struct BandedRun {
 
 // The grid is drawn a band of rows at a time, each band saved while the next is drawn, within the
 // memory budget whatever the grid's size; the pixels are those of the whole rendering.
-int RenderInBands(const CommandOptions& options, const GridSettings& settings,
-                  const Messages& messages, AtomicFileWriter& outputFile,
-                  std::shared_ptr<const FontHandle> numberFont, const BandedRun& run) {
-    Result<GridBandPainter> painter = GridBandPainter::Create(
-        settings, std::move(numberFont), settings.HexesPerColumn, settings.HexesPerRow);
+int RenderInBands(const CommandOptions& options, const HexLayout& layout, const Messages& messages,
+                  AtomicFileWriter& outputFile, std::shared_ptr<const FontHandle> numberFont,
+                  const BandedRun& run) {
+    Result<GridBandPainter> painter = GridBandPainter::Create(layout, std::move(numberFont));
     if (!painter) {
         SayError(painter.Error());
         return ExitFailed;
@@ -323,17 +318,26 @@ double PagePixelsPerInch(const Physical& physical) {
 
 int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                    const Messages& messages, Physical& physical) {
+    // Settings no grid can be drawn with are refused here, each output in its own words.
+    const Result<HexLayout> layout = HexLayout::Create(settings);
+    if (!layout && options.Poster.Paper) {
+        SayError("Cannot write \"" + options.OutputPath + "\": " + layout.Error());
+        return ExitFailed;
+    }
+    if (!layout && IsVector(options.Format)) {
+        SayError(layout.Error());
+        return ExitFailed;
+    }
     if (options.Poster.Paper) {
-        return WritePosterOutput(options.OutputPath, settings,
+        return WritePosterOutput(options.OutputPath, *layout,
                                  NumberFont(settings, NumberFontDpi(options)),
                                  PagePixelsPerInch(physical), options.Poster,
                                  [&messages](const std::string& line) { messages.Line(line); });
     }
     if (IsVector(options.Format)) {
         const double ppi = PagePixelsPerInch(physical);
-        if (const std::string page = VectorPageText(settings, ppi); !page.empty())
-            messages.Line(page);
-        const Status written = WriteVectorOutput(options.OutputPath, options.Format, settings,
+        messages.Line(VectorPageText(*layout, ppi));
+        const Status written = WriteVectorOutput(options.OutputPath, options.Format, *layout,
                                                  NumberFont(settings, NumberFontDpi(options)), ppi);
         if (!written) {
             SayError(written.Error());
@@ -343,7 +347,8 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
         return ExitWritten;
     }
     AtomicFileWriter outputFile;
-    if (Status opened = OpenOutput(outputFile, options, settings, physical.Picture.get());
+    if (Status opened =
+            OpenOutput(outputFile, options, layout ? &*layout : nullptr, physical.Picture.get());
         !opened) {
         SayError(opened.Error());
         return ExitFailed;
@@ -353,11 +358,9 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
     // Settings no grid can be drawn with are the renderer's to report. A picture to lay the grid
     // onto is in memory already, and so is the whole grid then; every other grid is drawn in
     // bands and saved as it is drawn.
-    if (!physical.Picture &&
-        CheckGridCounts(settings, settings.HexesPerColumn, settings.HexesPerRow)) {
+    if (!physical.Picture && layout) {
         const std::uint64_t budget = options.MaxMemory.value_or(UsableMemoryBytes() / 2);
-        const HexGeometry geometry =
-            ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
+        const HexGeometry& geometry = layout->Geometry();
         // The PNG writer's threads each hold pieces of rows; where those would take more than
         // three quarters of the budget, the single stream, which holds a row, leaves the bands
         // their room.
@@ -366,8 +369,8 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
         const std::uint64_t writerBytes = options.Format == ImageFormat::Bmp
                                               ? static_cast<std::uint64_t>(geometry.GridWidth) * 4
                                               : PngStreamMemoryBytes(geometry.GridWidth, threads);
-        const BandPlan plan = PlanBands(geometry, budget, writerBytes);
-        return RenderInBands(options, settings, messages, outputFile, numberFont,
+        const BandPlan plan = PlanBands(*layout, budget, writerBytes);
+        return RenderInBands(options, *layout, messages, outputFile, numberFont,
                              {plan.BandRows, threads, budget, plan.LimitedByMemory});
     }
     ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
@@ -428,9 +431,10 @@ int ApplyPhysicalOptions(const CommandOptions& options, SettingsFile& file,
     physical.Picture = std::move(*picture);
     const GridSettings settings = DeriveGridSettings(file);
     // Settings no grid can be drawn with are the renderer's to report.
-    if (options.Fit && settings.HexSide >= 1) {
+    // The fit finds the counts, so the grid's own do not matter.
+    if (const Result<HexLayout> layout = HexLayout::Create(settings, 1, 1); options.Fit && layout) {
         const FitCounts counts =
-            FitGridToPicture(settings, physical.Picture->Width(), physical.Picture->Height(),
+            FitGridToPicture(*layout, physical.Picture->Width(), physical.Picture->Height(),
                              options.OffsetX, options.OffsetY);
         chosen.HexesPerRow = counts.HexesPerRow;
         chosen.HexesPerColumn = counts.HexesPerColumn;

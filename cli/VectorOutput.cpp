@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/VectorOutput.h"
 
-#include "render/HexGeometry.h"
 #include "vector/VectorFile.h"
 
 #include <algorithm>
@@ -21,21 +20,18 @@ bool NameEndsInFormat(const std::string& path, ImageFormat format) {
            name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string VectorPageText(const GridSettings& settings, double pixelsPerInch) {
-    if (settings.HexSide < 1 || settings.HexesPerRow < 1 || settings.HexesPerColumn < 1) return {};
-    const HexGeometry g =
-        ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
+std::string VectorPageText(const HexLayout& layout, double pixelsPerInch) {
     char text[128];
     std::snprintf(text, sizeof text, "Vector page = %lld x %lld pixels at %g ppi",
-                  static_cast<long long>(g.GridWidth), static_cast<long long>(g.GridHeight),
-                  pixelsPerInch);
+                  static_cast<long long>(layout.ImageWidth()),
+                  static_cast<long long>(layout.ImageHeight()), pixelsPerInch);
     return text;
 }
 
-Status WriteVectorOutput(const std::string& path, ImageFormat format, const GridSettings& settings,
+Status WriteVectorOutput(const std::string& path, ImageFormat format, const HexLayout& layout,
                          std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch) {
     return WriteVectorFile(path, format == ImageFormat::Svg ? VectorFormat::Svg : VectorFormat::Pdf,
-                           settings, std::move(numberFont), pixelsPerInch);
+                           layout, std::move(numberFont), pixelsPerInch);
 }
 
 } // namespace cellweave

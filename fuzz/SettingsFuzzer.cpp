@@ -7,8 +7,8 @@
 #include "common/ByteSink.h"
 #include "output/BmpWriter.h"
 #include "output/PngWriter.h"
-#include "render/HexGeometry.h"
 #include "render/HexGrid.h"
+#include "render/HexLayout.h"
 #include "settings/SettingsFile.h"
 
 #include <cstddef>
@@ -44,11 +44,9 @@ std::shared_ptr<const FontHandle> NumberFontFor(const NumberFontSpec& font) {
 }
 
 bool FitsTheBudget(const GridSettings& settings) {
-    if (settings.HexSide < 1 || settings.HexesPerRow < 1 || settings.HexesPerColumn < 1) {
-        return true; // refused at once by the renderer
-    }
-    const HexGeometry g =
-        ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
+    const Result<HexLayout> layout = HexLayout::Create(settings);
+    if (!layout) return true; // refused at once by the renderer
+    const HexGeometry& g = layout->Geometry();
     return g.WorkWidth() > 0 && g.WorkHeight() > 0 && g.WorkWidth() <= PixelBudget &&
            g.WorkWidth() * g.WorkHeight() <= PixelBudget;
 }

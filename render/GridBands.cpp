@@ -14,51 +14,34 @@
 namespace cellweave {
 namespace {
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { // b > 0
-    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
-}
-
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { // b > 0
-    return -FloorDiv(-a, b);
-}
-
 // Draws the hexes of one rendering. Coordinates are worked out in 64 bits and brought into the
 // canvas's int range only in a way that cannot change which pixels are drawn.
 class GridPainter {
   public:
     // rowsTop .. rowsBottom - 1: the work-image rows the canvas stores.
-    GridPainter(Canvas& canvas, const GridSettings& settings, const HexGeometry& geometry,
-                const NumberingState& numbering, const VisibleCellParts* visibleLabels,
+    GridPainter(Canvas& canvas, const HexLayout& layout, const VisibleCellParts* visibleLabels,
                 std::int64_t rowsTop, std::int64_t rowsBottom)
-        : canvas_(canvas), settings_(settings), g_(geometry), numbering_(numbering),
+        : canvas_(canvas), layout_(layout), settings_(layout.Settings()), g_(layout.Geometry()),
           visibleLabels_(visibleLabels), rowsTop_(rowsTop), rowsBottom_(rowsBottom),
-          a_(settings.HexSide), t_(settings.LineThickness),
-          vertical_(settings.Orientation == Orientation::Vertical), width_(geometry.WorkWidth()),
-          height_(geometry.WorkHeight()), label_{settings.Orientation, a_, geometry.ShortLeg,
-                                                 geometry.LongLeg, t_} {
+          a_(settings_.HexSide), t_(settings_.LineThickness), vertical_(layout.Vertical()),
+          width_(layout.WorkWidth()), height_(layout.WorkHeight()) {
         plus_ = (t_ - 1) / 2;
         minus_ = t_ / 2;
-    }
-
-    // Passes further out than this land wholly outside the work image and draw nothing;
-    // stopping there keeps an absurd typed thickness from running for hours.
-    static std::int64_t PassReach(const GridSettings& s, const HexGeometry& g) {
-        return g.WorkWidth() + g.WorkHeight() + 4 * (std::int64_t{s.HexSide} + g.LongLeg) + 8;
     }
 
     // The hex whose gap box erases everything before it skips the outline that box erases.
     // index: the hex's place in the drawing order of the whole grid.
     void DrawHex(std::int32_t i, std::int32_t j, std::int64_t index, bool erasedByOwnGap) {
-        const HexOrigin origin = ComputeHexOrigin(settings_, g_, i, j);
+        const HexOrigin origin = layout_.Origin(i, j);
         const std::int64_t X = origin.X, Y = origin.Y;
         if (!erasedByOwnGap) {
-            DrawOutline(X, Y);
+            DrawOutline(origin);
             if (settings_.AntiAlias) DrawSmoothing(X, Y);
         }
         if (settings_.Sideless) DrawGaps(origin);
         if (settings_.Numbering) {
             canvas_.SetDrawMode(DrawMode::Replace);
-            DrawHexLabel(canvas_, settings_, numbering_, label_, i, j, X, Y,
+            DrawHexLabel(canvas_, layout_, i, j,
                          visibleLabels_ != nullptr
                              ? &visibleLabels_->PartsOf(static_cast<std::size_t>(index))
                              : nullptr);
@@ -68,21 +51,18 @@ class GridPainter {
     }
 
   private:
-    void DrawOutline(std::int64_t X, std::int64_t Y) {
-        const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg;
+    void DrawOutline(HexOrigin origin) {
         const Color color = settings_.LineColor();
-        const auto [firstPass, farthest] = PassesThatDraw(X, Y);
+        const auto [firstPass, farthest] = PassesThatDraw(origin.X, origin.Y);
+        const std::array<HexSideSegment, 3> sides = layout_.Sides(origin);
         for (std::int64_t pass = firstPass; pass < t_; ++pass) {
             const std::int64_t t = PassOffset(pass);
             if (std::abs(t) > farthest) break;
-            if (vertical_) {
-                Line(X, Y + t, X + a - 1, Y + t, color);                         // top
-                Line(X + a + t, Y, X + a + s - 1 + t, Y + c - 1, color);         // upper right
-                Line(X + a + s + t, Y + c, X + a + 1 + t, Y + 2 * c - 1, color); // lower right
-            } else {
-                Line(X, Y + s + t, X + c - 1, Y + 1 + t, color);                 // upper left
-                Line(X + c, Y + t, X + 2 * c - 1, Y + s - 1 + t, color);         // upper right
-                Line(X + 2 * c + t, Y + s, X + 2 * c + t, Y + s + a - 1, color); // right
+            for (const HexSideSegment& side : sides) {
+                const std::int64_t dx = side.PassesMoveUpAndDown ? 0 : t;
+                const std::int64_t dy = side.PassesMoveUpAndDown ? t : 0;
+                const IntPoint last = side.LastPixel();
+                Line(side.From.X + dx, side.From.Y + dy, last.X + dx, last.Y + dy, color);
             }
         }
     }
@@ -98,7 +78,6 @@ class GridPainter {
         const std::int64_t everyPass = passReach_;
         if (!beyondClamp_ && (rowsBottom_ - 1 >= LineClamp || width_ - 1 >= LineClamp))
             return {0, everyPass};
-        const std::int64_t a = a_, s = g_.ShortLeg, c = g_.LongLeg;
         std::int64_t tLow = std::numeric_limits<std::int64_t>::max();
         std::int64_t tHigh = std::numeric_limits<std::int64_t>::min();
         // A side whose rows are low + t .. high + t and whose columns left .. right stay.
@@ -120,14 +99,13 @@ class GridPainter {
             tLow = std::min(tLow, -right);
             tHigh = std::max(tHigh, width_ - 1 - left);
         };
-        if (vertical_) {
-            movedUpAndDown(Y, Y, X, X + a - 1);                        // top
-            movedSideways(X + a, X + a + s - 1, Y, Y + c - 1);         // upper right
-            movedSideways(X + a + 1, X + a + s, Y + c, Y + 2 * c - 1); // lower right
-        } else {
-            movedUpAndDown(Y + 1, Y + s, X, X + c - 1);                // upper left
-            movedUpAndDown(Y, Y + s - 1, X + c, X + 2 * c - 1);        // upper right
-            movedSideways(X + 2 * c, X + 2 * c, Y + s, Y + s + a - 1); // right
+        for (const HexSideSegment& side : layout_.Sides({X, Y})) {
+            const IntPoint last = side.LastPixel();
+            if (side.PassesMoveUpAndDown) {
+                movedUpAndDown(side.From.Y, last.Y, side.From.X, last.X);
+            } else {
+                movedSideways(side.From.X, last.X, side.From.Y, last.Y);
+            }
         }
         if (tLow > tHigh) return {0, -1};
         const std::int64_t nearest =
@@ -162,14 +140,12 @@ class GridPainter {
 
     void DrawGaps(HexOrigin origin) {
         canvas_.SetDrawMode(DrawMode::Replace);
-        for (const PixelBox& box : SideGapBoxes(settings_, g_, origin))
-            Box(box.X, box.Y, box.Width, box.Height, settings_.BackgroundColor());
+        for (const IntRect& box : layout_.GapBoxes(origin)) Fill(box, settings_.BackgroundColor());
         canvas_.SetDrawMode(DrawMode::Blend);
     }
 
     void DrawMarker(HexOrigin origin) {
-        for (const PixelBox& box : MarkerBoxes(settings_, g_, origin))
-            Box(box.X, box.Y, box.Width, box.Height, settings_.MarkerColor());
+        for (const IntRect& box : layout_.MarkerBoxes(origin)) Fill(box, settings_.MarkerColor());
     }
 
     // DrawLine from (x1, y1) to (x2, y2), both included. A straight line is the box of its ends;
@@ -197,11 +173,6 @@ class GridPainter {
                          color);
     }
 
-    // FillBox with a size that may be negative (turned round) or zero (nothing).
-    void Box(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, Color color) {
-        Fill(IntRect::FromSignedSize(x, y, width, height), color);
-    }
-
     // Cut to the image here, where the box is still 64-bit, so what reaches the canvas fits an int.
     void Fill(const IntRect& rect, Color color) {
         const IntRect box = rect.Intersected(bounds_);
@@ -217,9 +188,9 @@ class GridPainter {
     }
 
     Canvas& canvas_;
+    const HexLayout& layout_;
     const GridSettings& settings_;
     const HexGeometry& g_;
-    const NumberingState& numbering_;
     const VisibleCellParts* visibleLabels_;
     const std::int64_t rowsTop_, rowsBottom_;
     const std::int64_t a_, t_;
@@ -227,48 +198,25 @@ class GridPainter {
     const std::int64_t width_, height_;
     const IntRect bounds_{0, 0, width_, height_};
     const bool beyondClamp_ = width_ - 1 > LineClamp || height_ - 1 > LineClamp;
-    const LabelGeometry label_;
-    const std::int64_t passReach_ = PassReach(settings_, g_);
+    const std::int64_t passReach_ = layout_.PassReach();
     std::int64_t plus_ = 0, minus_ = 0;
 };
 
 } // namespace
 
-Status CheckGridCounts(const GridSettings& settings, std::int32_t rows, std::int32_t cols) {
-    // Values a typed spin box can hold but no grid can be drawn with.
-    const struct {
-        std::int32_t value;
-        const char* label;
-    } lowerBounds[] = {
-        {settings.HexSide, "Size in pixels of 1 hex side"},
-        {cols, "Hexes in 1 row"},
-        {rows, "Hexes in 1 column"},
-        {settings.LineThickness, "Thickness of hex grid line"},
-    };
-    for (const auto& bound : lowerBounds) {
-        if (bound.value < 1)
-            return Status::Failure(std::string(bound.label) + " must be at least 1.");
-    }
-    return Status::Ok();
-}
-
-Result<GridBandPainter> GridBandPainter::Create(const GridSettings& settings,
-                                                std::shared_ptr<const FontHandle> numberFont,
-                                                std::int32_t rows, std::int32_t cols) {
-    if (const Status counts = CheckGridCounts(settings, rows, cols); !counts)
-        return Result<GridBandPainter>::Failure(counts.Error());
-    GridBandPainter painter;
-    painter.settings_ = settings;
-    painter.numberFont_ = std::move(numberFont);
-    painter.rows_ = rows;
-    painter.cols_ = cols;
-    painter.geometry_ = ComputeHexGeometry(settings, rows, cols);
+Result<GridBandPainter> GridBandPainter::Create(HexLayout layout,
+                                                std::shared_ptr<const FontHandle> numberFont) {
     constexpr std::int64_t IntMax = std::numeric_limits<int>::max();
-    if (painter.geometry_.WorkWidth() > IntMax || painter.geometry_.WorkHeight() > IntMax)
+    if (layout.WorkWidth() > IntMax || layout.WorkHeight() > IntMax)
         return Result<GridBandPainter>::Failure("Image is too large!");
-    if (settings.Numbering) painter.numbering_ = PrepareNumbering(settings, rows, cols);
+    GridBandPainter painter(std::move(layout), std::move(numberFont));
     painter.firstKept_ = painter.FirstKeptHex();
-    painter.ComputeReach();
+    const std::shared_ptr<const FontHandle> font =
+        painter.numberFont_ ? painter.numberFont_ : FontHandle::Default();
+    const GridSettings& settings = painter.layout_.Settings();
+    // Bands draw every column, so only the rows a label can reach matter here.
+    const int labelHeight = settings.Numbering && font ? font->MeasureTextHeight("0") : 0;
+    painter.reach_ = painter.layout_.Reach(0, labelHeight);
     if (settings.Numbering) painter.FindVisibleLabels();
     return painter;
 }
@@ -278,21 +226,14 @@ Result<GridBandPainter> GridBandPainter::Create(const GridSettings& settings,
 // full-image fill per hex; so drawing starts at the last hex (in drawing order) that has one.
 // Returns its place in that order, or -1 when no box covers the image.
 std::int64_t GridBandPainter::FirstKeptHex() const {
-    if (!settings_.Sideless) return -1;
-    const bool vertical = settings_.Orientation == Orientation::Vertical;
-    const IntRect bounds{0, 0, geometry_.WorkWidth(), geometry_.WorkHeight()};
+    if (!layout_.Settings().Sideless) return -1;
+    const IntRect bounds{0, 0, layout_.WorkWidth(), layout_.WorkHeight()};
     std::int64_t index = 0, last = -1;
-    const std::int32_t outer = vertical ? cols_ : rows_, inner = vertical ? rows_ : cols_;
-    for (std::int32_t k = -1; k <= outer; ++k) {
-        for (std::int32_t l = -1; l <= inner; ++l, ++index) {
-            const HexOrigin origin = vertical ? ComputeHexOrigin(settings_, geometry_, k, l)
-                                              : ComputeHexOrigin(settings_, geometry_, l, k);
-            for (const PixelBox& box : SideGapBoxes(settings_, geometry_, origin)) {
-                const IntRect rect = IntRect::FromSignedSize(box.X, box.Y, box.Width, box.Height);
-                if (rect.Intersected(bounds) == bounds) last = index;
-            }
-        }
-    }
+    layout_.ForEachHexInDrawingOrder([&](std::int32_t i, std::int32_t j) {
+        for (const IntRect& box : layout_.GapBoxes(layout_.Origin(i, j)))
+            if (box.Intersected(bounds) == bounds) last = index;
+        ++index;
+    });
     return last;
 }
 
@@ -303,137 +244,60 @@ void GridBandPainter::FindVisibleLabels() {
     const std::shared_ptr<const FontHandle> font =
         numberFont_ ? numberFont_ : FontHandle::Default();
     if (!font) return;
-    const HexGeometry& g = geometry_;
-    const LabelGeometry label{settings_.Orientation, settings_.HexSide, g.ShortLeg, g.LongLeg,
-                              settings_.LineThickness};
     auto cellOf = [&](std::int32_t i, std::int32_t j) {
-        const HexOrigin origin = ComputeHexOrigin(settings_, g, i, j);
-        return PlaceHexLabel(*font, settings_, numbering_, label, i, j, origin.X, origin.Y).Cell;
+        return PlaceHexLabel(*font, layout_, i, j).Cell;
     };
-    const IntRect work{0, 0, g.WorkWidth(), g.WorkHeight()};
+    const IntRect work{0, 0, layout_.WorkWidth(), layout_.WorkHeight()};
     // Labels of a readable size stop here: even were all as large as the first or the last
     // labelled hex's, together they would cover less than the image.
+    const std::int32_t rows = layout_.Rows(), cols = layout_.Columns();
     double largest = 0;
-    const std::int32_t step = std::max<std::int32_t>(numbering_.LabelStep, 1);
-    for (const auto& [i, j] : {std::pair{0, 0}, std::pair{cols_ - 1 - (cols_ - 1) % step,
-                                                          rows_ - 1 - (rows_ - 1) % step}}) {
+    const std::int32_t step = std::max<std::int32_t>(layout_.Numbering().LabelStep, 1);
+    for (const auto& [i, j] :
+         {std::pair{0, 0}, std::pair{cols - 1 - (cols - 1) % step, rows - 1 - (rows - 1) % step}}) {
         const IntRect cell = cellOf(i, j);
         largest = std::max(largest, static_cast<double>(cell.Width) * cell.Height);
     }
-    if (largest * rows_ * cols_ <=
-        static_cast<double>(work.Width) * static_cast<double>(work.Height))
+    if (largest * rows * cols <= static_cast<double>(work.Width) * static_cast<double>(work.Height))
         return;
     std::vector<IntRect> cells;
-    const bool vertical = settings_.Orientation == Orientation::Vertical;
-    const std::int32_t outer = vertical ? cols_ : rows_, inner = vertical ? rows_ : cols_;
-    cells.reserve(static_cast<std::size_t>(outer + 2) * static_cast<std::size_t>(inner + 2));
-    for (std::int32_t k = -1; k <= outer; ++k)
-        for (std::int32_t l = -1; l <= inner; ++l)
-            cells.push_back(vertical ? cellOf(k, l) : cellOf(l, k));
+    cells.reserve(static_cast<std::size_t>(layout_.HexCount()));
+    layout_.ForEachHexInDrawingOrder(
+        [&](std::int32_t i, std::int32_t j) { cells.push_back(cellOf(i, j)); });
     if (CellsOverdrawImage(cells, work))
         visibleLabels_ = std::make_shared<const VisibleCellParts>(cells, work);
 }
 
-// Every row any step of a hex can touch, from its origin's Y. The steps are the same for every
-// hex up to a rounding of half a pixel that depends on the parity of Y, so the reach is worked
-// out at Y = 0 and Y = 1 and widened by one row; a band skips only hexes that cannot touch it.
-void GridBandPainter::ComputeReach() {
-    const GridSettings& s = settings_;
-    const HexGeometry& g = geometry_;
-    const std::int64_t a = s.HexSide, sl = g.ShortLeg, c = g.LongLeg, T = s.LineThickness;
-    const bool vertical = s.Orientation == Orientation::Vertical;
-    std::int64_t top = 0, bottom = 1;                      // rows top .. bottom - 1
-    auto cover = [&](std::int64_t from, std::int64_t to) { // rows from .. to - 1
-        if (to <= from) return;
-        top = std::min(top, from);
-        bottom = std::max(bottom, to);
-    };
-    const std::int64_t reach = GridPainter::PassReach(s, g);
-    const std::int64_t up = std::min(T / 2, reach), down = std::min((T - 1) / 2, reach);
-    if (vertical) {
-        cover(-up, down + 1);
-        cover(0, 2 * c);
-    } else {
-        cover(-up, std::max(sl + down, sl + a - 1) + 1);
-    }
-    if (s.AntiAlias) {
-        // Single-precision steps drift from the ideal line along a long side of a big image.
-        const std::int64_t drift = 2 + ((2 * c + 2) * (g.WorkHeight() + 2 * c + 2) >> 20);
-        const std::int64_t low = T == 1 ? 0 : T / 2, high = T == 1 ? 0 : (T - 1) / 2;
-        if (vertical) {
-            cover(-drift, 2 * c + 1 + drift);
-        } else {
-            cover(-low - drift, sl + high + 2 + drift);
-        }
-    }
-    for (std::int64_t y : {0, 1}) {
-        auto boxes = [&](const auto& list) {
-            for (const PixelBox& box : list) {
-                const IntRect rect = IntRect::FromSignedSize(box.X, box.Y, box.Width, box.Height);
-                if (!rect.IsEmpty()) cover(rect.Y - y - 1, rect.Bottom() - y + 1);
-            }
-        };
-        if (s.Sideless) boxes(SideGapBoxes(s, g, {0, y}));
-        if (s.CenterMarkers) boxes(MarkerBoxes(s, g, {0, y}));
-    }
-    if (s.Numbering) {
-        const std::shared_ptr<const FontHandle> font =
-            numberFont_ ? numberFont_ : FontHandle::Default();
-        const int th = font ? font->MeasureTextHeight("0") : 0;
-        const LabelGeometry label{s.Orientation, a, sl, c, T};
-        for (bool atBottom : {false, true}) {
-            const std::int64_t y = LabelPosition(label, atBottom, 0, 0, 0, th).y;
-            cover(y - 1, y + th + 1);
-        }
-    }
-    reachTop_ = top;
-    reachBottom_ = bottom;
-}
-
 void GridBandPainter::DrawWorkRows(Canvas& canvas, std::int64_t top, std::int64_t bottom) const {
-    const HexGeometry& g = geometry_;
+    const HexGeometry& g = layout_.Geometry();
     top = std::max<std::int64_t>(top, 0);
     bottom = std::min(bottom, g.WorkHeight());
     if (top >= bottom) return;
     canvas.SetDrawMode(DrawMode::Blend);
     canvas.FillBox(0, static_cast<int>(top), static_cast<int>(g.WorkWidth()),
-                   static_cast<int>(bottom - top), settings_.BackgroundColor());
+                   static_cast<int>(bottom - top), layout_.Settings().BackgroundColor());
     if (numberFont_) canvas.SelectFont(numberFont_);
 
-    // The hexes whose origin's Y lies within reach of the rows, in the drawing order of the
-    // whole grid: every other hex stores nothing in them.
-    const std::int64_t lowY = top - reachBottom_ + 1, highY = bottom - 1 - reachTop_;
-    auto rowsReaching = [&](std::int64_t shift, std::int32_t& first, std::int32_t& last) {
-        const std::int64_t from = CeilDiv(lowY - shift - g.Margin, g.RowStep);
-        const std::int64_t to = FloorDiv(highY - shift - g.Margin, g.RowStep);
-        first = static_cast<std::int32_t>(std::max<std::int64_t>(from, -1));
-        last = static_cast<std::int32_t>(std::min<std::int64_t>(to, rows_));
+    // The hexes that can reach the rows, in the drawing order of the whole grid: every other hex
+    // stores nothing in them.
+    const HexRange hexes =
+        layout_.HexesTouching({0, top, layout_.WorkWidth(), bottom - top}, reach_);
+    GridPainter painter(canvas, layout_, visibleLabels_.get(), top, bottom);
+    auto draw = [&](std::int32_t i, std::int32_t j) {
+        const std::int64_t index = layout_.DrawingIndex(i, j);
+        if (index >= firstKept_) painter.DrawHex(i, j, index, index == firstKept_);
     };
-    GridPainter painter(canvas, settings_, g, numbering_, visibleLabels_.get(), top, bottom);
-    if (settings_.Orientation == Orientation::Vertical) {
-        for (std::int32_t i = -1; i <= cols_; ++i) {
-            const std::int64_t shift = ComputeHexOrigin(settings_, g, i, 0).Y - g.Margin;
-            std::int32_t first = 0, last = -1;
-            rowsReaching(shift, first, last);
-            for (std::int32_t j = first; j <= last; ++j) {
-                const std::int64_t index = (std::int64_t{i} + 1) * (rows_ + 2) + j + 1;
-                if (index >= firstKept_) painter.DrawHex(i, j, index, index == firstKept_);
-            }
-        }
+    if (layout_.Vertical()) {
+        for (std::int32_t i = hexes.FirstColumn; i <= hexes.LastColumn; ++i)
+            for (std::int32_t j = hexes.FirstRow; j <= hexes.LastRow; ++j) draw(i, j);
     } else {
-        std::int32_t first = 0, last = -1;
-        rowsReaching(0, first, last);
-        for (std::int32_t j = first; j <= last; ++j) {
-            for (std::int32_t i = -1; i <= cols_; ++i) {
-                const std::int64_t index = (std::int64_t{j} + 1) * (cols_ + 2) + i + 1;
-                if (index >= firstKept_) painter.DrawHex(i, j, index, index == firstKept_);
-            }
-        }
+        for (std::int32_t j = hexes.FirstRow; j <= hexes.LastRow; ++j)
+            for (std::int32_t i = hexes.FirstColumn; i <= hexes.LastColumn; ++i) draw(i, j);
     }
 }
 
 Status GridBandPainter::DrawBand(RasterImage& band, std::int64_t firstGridRow) const {
-    const HexGeometry& g = geometry_;
+    const HexGeometry& g = layout_.Geometry();
     if (band.Format() != PixelFormat::Rgba8888 || band.Width() != g.GridWidth)
         return Status::Failure("a band must be an Rgba8888 image as wide as the grid");
     if (firstGridRow < 0 || firstGridRow + band.Height() > g.GridHeight)

@@ -3,7 +3,6 @@
 
 #include "render/GridSettings.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -60,35 +59,6 @@ struct HexGeometry {
     std::int64_t WorkWidth() const { return GridWidth + 2 * Margin; }
     std::int64_t WorkHeight() const { return GridHeight + 2 * Margin; }
 };
-
-// For a HexSide of at least 1 and counts of at least 1.
-HexGeometry ComputeHexGeometry(const GridSettings& settings, std::int32_t rows, std::int32_t cols);
-
-// Where hex (i, j) of the loops has its origin, in work-image pixels: the left end of the top side
-// (Vertical) or the left side's x and the top corner's y (Horizontal).
-struct HexOrigin {
-    std::int64_t X = 0;
-    std::int64_t Y = 0;
-};
-HexOrigin ComputeHexOrigin(const GridSettings& settings, const HexGeometry& geometry,
-                           std::int32_t i, std::int32_t j);
-
-// FillBox arguments: a negative size is turned round, a zero one covers nothing.
-struct PixelBox {
-    std::int64_t X = 0;
-    std::int64_t Y = 0;
-    std::int64_t Width = 0;
-    std::int64_t Height = 0;
-};
-
-// The three boxes a sideless hex clears in the background colour, leaving the stubs.
-std::array<PixelBox, 3> SideGapBoxes(const GridSettings& settings, const HexGeometry& geometry,
-                                     HexOrigin origin);
-
-// The centre marker as filled boxes: a dot is the first box alone (the second is empty), a
-// crosshair its upright stroke and then its level one, each one pixel wide.
-std::array<PixelBox, 2> MarkerBoxes(const GridSettings& settings, const HexGeometry& geometry,
-                                    HexOrigin origin);
 
 // "Image size = W x H pixels, approx. MB meg. @ 32 bpp".
 std::string ImageSizeText(std::int64_t width, std::int64_t height);

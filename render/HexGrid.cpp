@@ -3,7 +3,7 @@
 
 #include "common/WorkerThreads.h"
 #include "render/GridBands.h"
-#include "render/HexGeometry.h"
+#include "render/HexLayout.h"
 #include "render/WorkImage_p.h"
 
 #include <algorithm>
@@ -17,11 +17,12 @@ int HexGridRenderer::CreateHexGrid(const GridSettings& settings,
                                    std::shared_ptr<const FontHandle> numberFont,
                                    std::int32_t hexesPerColumn, std::int32_t hexesPerRow) {
     const std::int32_t rows = hexesPerColumn, cols = hexesPerRow;
-    if (const Status counts = CheckGridCounts(settings, rows, cols); !counts) {
-        reporter_.ShowError(counts.Error());
+    Result<HexLayout> layout = HexLayout::Create(settings, rows, cols);
+    if (!layout) {
+        reporter_.ShowError(layout.Error());
         return 0;
     }
-    const HexGeometry geometry = ComputeHexGeometry(settings, rows, cols);
+    const HexGeometry geometry = layout->Geometry();
     reporter_.ShowSizeText(ImageSizeText(geometry.GridWidth, geometry.GridHeight));
 
     std::unique_ptr<RasterImage> work =
@@ -35,8 +36,7 @@ int HexGridRenderer::CreateHexGrid(const GridSettings& settings,
     gridImage_.reset();
     reporter_.ShowProgress();
 
-    Result<GridBandPainter> painter =
-        GridBandPainter::Create(settings, std::move(numberFont), rows, cols);
+    Result<GridBandPainter> painter = GridBandPainter::Create(*layout, std::move(numberFont));
     if (!painter) {
         reporter_.ReportCreationFailure("CreateHexGrid", __LINE__);
         reporter_.HideProgress();

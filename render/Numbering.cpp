@@ -2,6 +2,7 @@
 #include "render/Numbering.h"
 
 #include "common/Numbers.h"
+#include "render/HexLayout.h"
 
 #include <limits>
 #include <utility>
@@ -89,17 +90,6 @@ std::string MakeHexLabel(NumberingScheme scheme, std::int32_t col, std::int32_t 
     return {};
 }
 
-TextCellPosition LabelPosition(const LabelGeometry& g, bool numbersAtBottom, std::int64_t X,
-                               std::int64_t Y, int tw, int th) {
-    const std::int64_t a = g.HexSide, s = g.ShortLeg, c = g.LongLeg, t = g.Thickness;
-    if (g.Orientation == Orientation::Vertical) {
-        const std::int64_t x = X + a / 2 - tw / 2;
-        return {x, numbersAtBottom ? Y + 2 * c - (t / 2 + th + 1) : Y + t / 2 + 1};
-    }
-    const std::int64_t x = RoundHalfEven(static_cast<double>(X + c) - tw / 2.0);
-    return {x, numbersAtBottom ? Y + (a + s) - th / 2 : Y + 3 * (th / 4) + t / 2 + 2};
-}
-
 std::string HexLabelText(const GridSettings& settings, const NumberingState& state, std::int32_t i,
                          std::int32_t j) {
     if (i < 0 || i >= state.Cols || j < 0 || j >= state.Rows) return {};
@@ -108,26 +98,25 @@ std::string HexLabelText(const GridSettings& settings, const NumberingState& sta
                         WrapAdd(WrapAdd(j, state.RowOffset), 1), state);
 }
 
-HexLabelCell PlaceHexLabel(const FontHandle& font, const GridSettings& settings,
-                           const NumberingState& state, const LabelGeometry& geometry,
-                           std::int32_t i, std::int32_t j, std::int64_t X, std::int64_t Y) {
-    std::string label = HexLabelText(settings, state, i, j);
+HexLabelCell PlaceHexLabel(const FontHandle& font, const HexLayout& layout, std::int32_t i,
+                           std::int32_t j) {
+    std::string label = layout.LabelText(i, j);
     if (label.empty()) return {};
     const int tw = font.MeasureTextWidth(label);
     const int th = font.MeasureTextHeight(label);
-    const TextCellPosition at = LabelPosition(geometry, state.NumbersAtBottom, X, Y, tw, th);
+    const IntPoint at = layout.LabelPosition(layout.Origin(i, j), tw, th);
     // The renderer keeps hex origins well inside the int range; a cell this far out is not drawn.
     constexpr std::int64_t Far = std::numeric_limits<int>::max() / 2;
-    if (at.x < -Far || at.x > Far || at.y < -Far || at.y > Far) return {};
-    return {std::move(label), {at.x, at.y, tw, th}};
+    if (at.X < -Far || at.X > Far || at.Y < -Far || at.Y > Far) return {};
+    return {std::move(label), {at.X, at.Y, tw, th}};
 }
 
-void DrawHexLabel(Canvas& canvas, const GridSettings& settings, const NumberingState& state,
-                  const LabelGeometry& geometry, std::int32_t i, std::int32_t j, std::int64_t X,
-                  std::int64_t Y, const std::vector<IntRect>* visibleParts) {
+void DrawHexLabel(Canvas& canvas, const HexLayout& layout, std::int32_t i, std::int32_t j,
+                  const std::vector<IntRect>* visibleParts) {
     if (canvas.Font() == nullptr) return;
-    const HexLabelCell label = PlaceHexLabel(*canvas.Font(), settings, state, geometry, i, j, X, Y);
+    const HexLabelCell label = PlaceHexLabel(*canvas.Font(), layout, i, j);
     if (label.Text.empty()) return;
+    const GridSettings& settings = layout.Settings();
     const int x = static_cast<int>(label.Cell.X), y = static_cast<int>(label.Cell.Y);
     if (visibleParts == nullptr) {
         canvas.DrawTextAt(x, y, label.Text, settings.NumberColor(), settings.NumberBackColor());

@@ -11,6 +11,8 @@
 
 namespace cellweave {
 
+class HexLayout;
+
 // The offset a FirstRow or FirstColumn text gives: a number minus 1, or letters read from the end.
 std::int32_t ParseFirstNumber(std::string_view text);
 
@@ -34,43 +36,24 @@ NumberingState PrepareNumbering(const GridSettings& settings, std::int32_t rows,
 std::string MakeHexLabel(NumberingScheme scheme, std::int32_t columnNumber, std::int32_t rowNumber,
                          const NumberingState& state);
 
-// The hex geometry the label step places its text by.
-struct LabelGeometry {
-    cellweave::Orientation Orientation = cellweave::Orientation::Vertical;
-    std::int64_t HexSide = 0;   // a
-    std::int64_t ShortLeg = 0;  // s
-    std::int64_t LongLeg = 0;   // c
-    std::int64_t Thickness = 0; // T
-};
-
-// The top-left corner of the text cell of a tw x th label in the hex with origin (X, Y).
-struct TextCellPosition {
-    std::int64_t x;
-    std::int64_t y;
-};
-TextCellPosition LabelPosition(const LabelGeometry& geometry, bool numbersAtBottom, std::int64_t X,
-                               std::int64_t Y, int textWidth, int textHeight);
-
 // The text of the label hex (i, j) of the loops gets; empty when it gets none (a hex of the ring,
 // one the numbering gap skips, or a scheme outside 1 to 6).
 std::string HexLabelText(const GridSettings& settings, const NumberingState& state, std::int32_t i,
                          std::int32_t j);
 
-// The label of the hex (i, j) with origin (X, Y) and its text cell in the font; an empty text
-// when it gets none, or when the cell lies too far out to be drawn.
+// The label of the hex (i, j) and its text cell in the font; an empty text when it gets none, or
+// when the cell lies too far out to be drawn.
 struct HexLabelCell {
     std::string Text;
     IntRect Cell;
 };
-HexLabelCell PlaceHexLabel(const FontHandle& font, const GridSettings& settings,
-                           const NumberingState& state, const LabelGeometry& geometry,
-                           std::int32_t i, std::int32_t j, std::int64_t X, std::int64_t Y);
+HexLabelCell PlaceHexLabel(const FontHandle& font, const HexLayout& layout, std::int32_t i,
+                           std::int32_t j);
 
-// The label step for the hex (i, j) with origin (X, Y): draws its label when it gets one, whole,
-// or only the given parts of its cell when there are parts (empty: none of it shows).
-// The canvas is in Replace mode with the number font selected.
-void DrawHexLabel(Canvas& canvas, const GridSettings& settings, const NumberingState& state,
-                  const LabelGeometry& geometry, std::int32_t i, std::int32_t j, std::int64_t X,
-                  std::int64_t Y, const std::vector<IntRect>* visibleParts = nullptr);
+// The label step for the hex (i, j): draws its label when it gets one, whole, or only the given
+// parts of its cell when there are parts (empty: none of it shows). The canvas is in Replace
+// mode with the number font selected.
+void DrawHexLabel(Canvas& canvas, const HexLayout& layout, std::int32_t i, std::int32_t j,
+                  const std::vector<IntRect>* visibleParts = nullptr);
 
 } // namespace cellweave

@@ -134,8 +134,10 @@ Status OutputCommands::WriteGridFile(const std::string& path, const RasterImage&
         GridSettings settings = settings_.CurrentSettings();
         settings.HexesPerColumn = settings_.Stored().HexesPerColumn;
         settings.HexesPerRow = settings_.Stored().HexesPerRow;
+        const Result<HexLayout> layout = HexLayout::Create(settings);
+        if (!layout) return Status::Failure(layout.Error());
         return WriteVectorFile(path, path.ends_with(".svg") ? VectorFormat::Svg : VectorFormat::Pdf,
-                               settings, swatches_.NumberFont());
+                               *layout, swatches_.NumberFont());
     }
     return WritePngFile(path, grid);
 }

@@ -2,7 +2,6 @@
 #include "vector/Poster.h"
 
 #include "files/AtomicFileWriter.h"
-#include "render/HexGeometry.h"
 #include "vector/LabelFont_p.h"
 #include "vector/VectorDocument_p.h"
 #include "vector/VectorGrid_p.h"
@@ -56,7 +55,7 @@ void ShowCentred(cairo_t* cr, const std::string& text, double x, double y) {
 
 // The grid scaled into the printable area, centred, with each tile's rectangle outlined and its
 // number (reading order, from 1) in its middle.
-void DrawOverview(cairo_t* cr, const GridSettings& settings, const LabelFont& font,
+void DrawOverview(cairo_t* cr, const HexLayout& grid, const LabelFont& font,
                   const PosterLayout& layout) {
     const double gridWidth = layout.GridWidth * 72 / layout.PixelsPerInch;
     const double gridHeight = layout.GridHeight * 72 / layout.PixelsPerInch;
@@ -73,7 +72,7 @@ void DrawOverview(cairo_t* cr, const GridSettings& settings, const LabelFont& fo
     cairo_clip(cr);
     cairo_translate(cr, left, top);
     cairo_scale(cr, unit, unit);
-    DrawVectorGrid(cr, settings, font);
+    DrawVectorGrid(cr, grid, font);
     cairo_restore(cr);
 
     cairo_save(cr);
@@ -134,7 +133,7 @@ void DrawFootnote(cairo_t* cr, const PosterLayout& layout, const std::string& te
 // The tile at its true size: the grid moved so that the tile's corner sits at the printable
 // area's, and clipped to the tile, so every line stays a vector. Only the hexes that can reach the
 // tile are drawn, so a page costs its own hexes, not the whole grid's.
-void DrawTile(cairo_t* cr, const GridSettings& settings, const LabelFont& font, HexReach reach,
+void DrawTile(cairo_t* cr, const HexLayout& grid, const LabelFont& font, HexReach reach,
               const PosterLayout& layout, std::int32_t column, std::int32_t row) {
     const double unit = 72 / layout.PixelsPerInch;
     const GridRect tile = layout.Tile(column, row);
@@ -145,7 +144,7 @@ void DrawTile(cairo_t* cr, const GridSettings& settings, const LabelFont& font, 
     cairo_translate(cr, layout.Margin - tile.X * unit, layout.Margin - tile.Y * unit);
     cairo_scale(cr, unit, unit);
     const GridWindow window{tile.X, tile.Y, tile.X + tile.Width, tile.Y + tile.Height, reach};
-    DrawVectorGrid(cr, settings, font, &window);
+    DrawVectorGrid(cr, grid, font, &window);
     cairo_restore(cr);
     DrawTrimMarks(cr, layout, width, height);
     DrawFootnote(cr, layout, PosterTileLabel(column, row, layout.Columns, layout.Rows));
@@ -218,14 +217,12 @@ Result<PosterLayout> ComputePosterLayout(const PosterSheet& sheet, double gridWi
     return layout;
 }
 
-Result<PosterLayout> ComputePosterLayout(const PosterSheet& sheet, const GridSettings& settings,
+Result<PosterLayout> ComputePosterLayout(const PosterSheet& sheet, const HexLayout& grid,
                                          double pixelsPerInch) {
-    if (Status checked = CheckVectorSettings(settings, pixelsPerInch); !checked)
+    if (Status checked = CheckVectorPage(grid, pixelsPerInch); !checked)
         return Result<PosterLayout>::Failure(checked.Error());
-    const HexGeometry g =
-        ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
-    return ComputePosterLayout(sheet, static_cast<double>(g.GridWidth),
-                               static_cast<double>(g.GridHeight), pixelsPerInch);
+    return ComputePosterLayout(sheet, static_cast<double>(grid.ImageWidth()),
+                               static_cast<double>(grid.ImageHeight()), pixelsPerInch);
 }
 
 std::string PosterTileLabel(std::int32_t column, std::int32_t row, std::int32_t columns,
@@ -234,18 +231,16 @@ std::string PosterTileLabel(std::int32_t column, std::int32_t row, std::int32_t 
            std::to_string(columns) + " × " + std::to_string(rows);
 }
 
-Status EncodePoster(ByteSink& sink, const GridSettings& settings,
+Status EncodePoster(ByteSink& sink, const HexLayout& grid,
                     std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch,
                     const PosterLayout& layout) {
-    if (Status checked = CheckVectorSettings(settings, pixelsPerInch); !checked) return checked;
-    const HexGeometry g =
-        ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
-    if (layout.GridWidth != static_cast<double>(g.GridWidth) ||
-        layout.GridHeight != static_cast<double>(g.GridHeight) ||
+    if (Status checked = CheckVectorPage(grid, pixelsPerInch); !checked) return checked;
+    if (layout.GridWidth != static_cast<double>(grid.ImageWidth()) ||
+        layout.GridHeight != static_cast<double>(grid.ImageHeight()) ||
         layout.PixelsPerInch != pixelsPerInch || layout.Columns < 1 || layout.Rows < 1 ||
         layout.TileCount() > kMostTiles)
         return Status::Failure("The poster's layout was made for another grid");
-    Result<std::shared_ptr<LabelFont>> font = LabelFontFor(settings, std::move(numberFont));
+    Result<std::shared_ptr<LabelFont>> font = LabelFontFor(grid.Settings(), std::move(numberFont));
     if (!font) return Status::Failure(font.Error());
 
     StreamTarget target{&sink};
@@ -255,9 +250,9 @@ Status EncodePoster(ByteSink& sink, const GridSettings& settings,
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Cellweave");
     // Each page draws the hexes it shows. A recording of the whole grid painted on every page
     // costs every page the whole grid: hours and gigabytes for a poster of thousands of pages.
-    const HexReach reach = ComputeHexReach(settings, **font);
+    const HexReach reach = ComputeHexReach(grid, **font);
     cairo_t* cr = cairo_create(surface);
-    DrawOverview(cr, settings, **font, layout);
+    DrawOverview(cr, grid, **font, layout);
     DrawFootnote(cr, layout,
                  "overview of " + std::to_string(layout.Columns) + " × " +
                      std::to_string(layout.Rows) + " tiles");
@@ -266,7 +261,7 @@ Status EncodePoster(ByteSink& sink, const GridSettings& settings,
             // Finishing the surface shows the last page; a page shown before it would add a
             // blank one.
             cairo_show_page(cr);
-            DrawTile(cr, settings, **font, reach, layout, column, row);
+            DrawTile(cr, grid, **font, reach, layout, column, row);
         }
     }
     const cairo_status_t drawn = cairo_status(cr);
@@ -277,12 +272,12 @@ Status EncodePoster(ByteSink& sink, const GridSettings& settings,
     return VectorOutcome(target, drawn, finished);
 }
 
-Status WritePosterFile(const std::string& path, const GridSettings& settings,
+Status WritePosterFile(const std::string& path, const HexLayout& grid,
                        std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch,
                        const PosterLayout& layout) {
     AtomicFileWriter file;
     if (Status opened = file.Open(path); !opened) return opened;
-    if (Status encoded = EncodePoster(file, settings, std::move(numberFont), pixelsPerInch, layout);
+    if (Status encoded = EncodePoster(file, grid, std::move(numberFont), pixelsPerInch, layout);
         !encoded) {
         // A failed write already names the file and the system's reason; a refusal does not.
         if (file.Failed()) return encoded;

@@ -4,7 +4,7 @@
 #include "canvas/FontHandle.h"
 #include "common/ByteSink.h"
 #include "common/Result.h"
-#include "render/GridSettings.h"
+#include "render/HexLayout.h"
 
 #include <cstdint>
 #include <memory>
@@ -61,9 +61,9 @@ struct PosterLayout {
                                                        double gridWidthPixels,
                                                        double gridHeightPixels,
                                                        double pixelsPerInch);
-// The same for the grid these settings draw.
-[[nodiscard]] Result<PosterLayout>
-ComputePosterLayout(const PosterSheet& sheet, const GridSettings& settings, double pixelsPerInch);
+// The same for the grid of the layout.
+[[nodiscard]] Result<PosterLayout> ComputePosterLayout(const PosterSheet& sheet,
+                                                       const HexLayout& grid, double pixelsPerInch);
 
 // "row 2, column 3 of 3 × 4": tile (column 2, row 1) counted from 0 of 3 columns and 4 rows.
 std::string PosterTileLabel(std::int32_t column, std::int32_t row, std::int32_t columns,
@@ -73,13 +73,13 @@ std::string PosterTileLabel(std::int32_t column, std::int32_t row, std::int32_t 
 // printable area with the tiles outlined and numbered in reading order, then each tile in reading
 // order at its true size, drawn from the grid's vectors and clipped to the printable area, with
 // trim marks at its corners and its label in the bottom margin. The layout must have been made for
-// these settings at this resolution.
-[[nodiscard]] Status EncodePoster(ByteSink& sink, const GridSettings& settings,
+// this grid at this resolution.
+[[nodiscard]] Status EncodePoster(ByteSink& sink, const HexLayout& grid,
                                   std::shared_ptr<const FontHandle> numberFont,
                                   double pixelsPerInch, const PosterLayout& layout);
 
 // The same into a file that replaces the one at the path only once it is complete.
-[[nodiscard]] Status WritePosterFile(const std::string& path, const GridSettings& settings,
+[[nodiscard]] Status WritePosterFile(const std::string& path, const HexLayout& grid,
                                      std::shared_ptr<const FontHandle> numberFont,
                                      double pixelsPerInch, const PosterLayout& layout);
 

@@ -3,7 +3,7 @@
 
 #include "common/ByteSink.h"
 #include "common/Result.h"
-#include "render/GridSettings.h"
+#include "render/HexLayout.h"
 #include "vector/LabelFont_p.h"
 
 #include <cairo.h>
@@ -22,9 +22,8 @@ struct StreamTarget {
 // cairo's write callback; the closure is a StreamTarget.
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length);
 
-// The renderer's refusals of the settings, and a grid beyond what cairo's coordinates hold at
-// this resolution.
-Status CheckVectorSettings(const GridSettings& settings, double pixelsPerInch);
+// A grid beyond what cairo's coordinates hold at this resolution.
+Status CheckVectorPage(const HexLayout& layout, double pixelsPerInch);
 
 // The label font for the number font, or for the canvas's default font when there is none, as in
 // the renderer.

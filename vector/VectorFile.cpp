@@ -2,7 +2,6 @@
 #include "vector/VectorFile.h"
 
 #include "files/AtomicFileWriter.h"
-#include "render/HexGeometry.h"
 #include "vector/LabelFont_p.h"
 #include "vector/VectorDocument_p.h"
 #include "vector/VectorGrid_p.h"
@@ -40,31 +39,16 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned in
     return target->Outcome ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// The renderer refuses these too; a vector page has no other limit than cairo's coordinates.
-Status CheckVectorSettings(const GridSettings& settings, double pixelsPerInch) {
+// A vector page has no other limit than cairo's coordinates.
+Status CheckVectorPage(const HexLayout& layout, double pixelsPerInch) {
     // cairo keeps device coordinates in 24.8 fixed point; a page beyond this many points would
     // wrap.
     constexpr double kMaxPagePoints = 8000000;
-    const struct {
-        std::int32_t value;
-        const char* label;
-    } lowerBounds[] = {
-        {settings.HexSide, "Size in pixels of 1 hex side"},
-        {settings.HexesPerRow, "Hexes in 1 row"},
-        {settings.HexesPerColumn, "Hexes in 1 column"},
-        {settings.LineThickness, "Thickness of hex grid line"},
-    };
-    for (const auto& bound : lowerBounds) {
-        if (bound.value < 1)
-            return Status::Failure(std::string(bound.label) + " must be at least 1.");
-    }
     if (!(pixelsPerInch > 0) || !std::isfinite(pixelsPerInch))
         return Status::Failure("The pixels per inch must be a positive number");
-    const HexGeometry g =
-        ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
     const double scale = 72.0 / pixelsPerInch;
-    if (static_cast<double>(g.GridWidth) * scale > kMaxPagePoints ||
-        static_cast<double>(g.GridHeight) * scale > kMaxPagePoints)
+    if (static_cast<double>(layout.ImageWidth()) * scale > kMaxPagePoints ||
+        static_cast<double>(layout.ImageHeight()) * scale > kMaxPagePoints)
         return Status::Failure("The grid is too large for a vector page");
     return Status::Ok();
 }
@@ -90,22 +74,21 @@ Status VectorOutcome(const StreamTarget& target, cairo_status_t drawn, cairo_sta
     return Status::Ok();
 }
 
-Status EncodeVectorGrid(ByteSink& sink, VectorFormat format, const GridSettings& settings,
+Status EncodeVectorGrid(ByteSink& sink, VectorFormat format, const HexLayout& layout,
                         std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch) {
-    if (Status checked = CheckVectorSettings(settings, pixelsPerInch); !checked) return checked;
-    Result<std::shared_ptr<LabelFont>> font = LabelFontFor(settings, std::move(numberFont));
+    if (Status checked = CheckVectorPage(layout, pixelsPerInch); !checked) return checked;
+    Result<std::shared_ptr<LabelFont>> font =
+        LabelFontFor(layout.Settings(), std::move(numberFont));
     if (!font) return Status::Failure(font.Error());
 
-    const HexGeometry g =
-        ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow);
     const double scale = 72.0 / pixelsPerInch;
     StreamTarget target{&sink};
     cairo_surface_t* surface =
-        CreateSurface(format, target, static_cast<double>(g.GridWidth) * scale,
-                      static_cast<double>(g.GridHeight) * scale);
+        CreateSurface(format, target, static_cast<double>(layout.ImageWidth()) * scale,
+                      static_cast<double>(layout.ImageHeight()) * scale);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    DrawVectorGrid(cr, settings, **font);
+    DrawVectorGrid(cr, layout, **font);
     const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
@@ -114,12 +97,12 @@ Status EncodeVectorGrid(ByteSink& sink, VectorFormat format, const GridSettings&
     return VectorOutcome(target, drawn, finished);
 }
 
-Status WriteVectorFile(const std::string& path, VectorFormat format, const GridSettings& settings,
+Status WriteVectorFile(const std::string& path, VectorFormat format, const HexLayout& layout,
                        std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch) {
     AtomicFileWriter file;
     if (Status opened = file.Open(path); !opened) return opened;
     if (Status encoded =
-            EncodeVectorGrid(file, format, settings, std::move(numberFont), pixelsPerInch);
+            EncodeVectorGrid(file, format, layout, std::move(numberFont), pixelsPerInch);
         !encoded) {
         // A failed write already names the file and the system's reason; a refusal does not.
         if (file.Failed()) return encoded;

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "vector/VectorGrid_p.h"
 
-#include "render/HexGeometry.h"
-#include "render/Numbering.h"
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,29 +22,14 @@ struct Segment {
     Point To;
 };
 
-// A side between two hex corners. The raster draws it from corner P up to one pixel short of
-// corner Q, once per thickness pass, the passes moved across its longer axis.
-struct Side {
-    std::int64_t PX, PY, QX, QY;
-    bool AlongX() const { return std::abs(QX - PX) > std::abs(QY - PY); }
-    bool Slanted() const { return PX != QX && PY != QY; }
-};
-
-constexpr std::int64_t Sign(std::int64_t v) {
-    return v > 0 ? 1 : v < 0 ? -1 : 0;
-}
-
 void SetColor(cairo_t* cr, Color color) {
     cairo_set_source_rgba(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0,
                           AlphaOf(color) / 255.0);
 }
 
-void AddBox(cairo_t* cr, const PixelBox& box) {
-    const std::int64_t x = std::min(box.X, box.X + box.Width);
-    const std::int64_t y = std::min(box.Y, box.Y + box.Height);
-    cairo_rectangle(cr, static_cast<double>(x), static_cast<double>(y),
-                    static_cast<double>(std::abs(box.Width)),
-                    static_cast<double>(std::abs(box.Height)));
+void AddBox(cairo_t* cr, const IntRect& box) {
+    cairo_rectangle(cr, static_cast<double>(box.X), static_cast<double>(box.Y),
+                    static_cast<double>(box.Width), static_cast<double>(box.Height));
 }
 
 // Strokes the segments as one path, so that a partly transparent colour is laid on once where
@@ -66,51 +49,41 @@ void StrokeSegments(cairo_t* cr, const std::vector<Segment>& segments, double wi
 
 class VectorPainter {
   public:
-    VectorPainter(cairo_t* cr, const GridSettings& settings, const LabelFont& font)
-        : cr_(cr), settings_(settings), font_(font), rows_(settings.HexesPerColumn),
-          cols_(settings.HexesPerRow),
-          g_(ComputeHexGeometry(settings, settings.HexesPerColumn, settings.HexesPerRow)),
-          t_(settings.LineThickness), plus_((t_ - 1) / 2), minus_(t_ / 2), iLast_(cols_),
-          jLast_(rows_) {}
+    VectorPainter(cairo_t* cr, const HexLayout& layout, const LabelFont& font)
+        : cr_(cr), layout_(layout), settings_(layout.Settings()), font_(font), rows_(layout.Rows()),
+          cols_(layout.Columns()), g_(layout.Geometry()), t_(settings_.LineThickness),
+          plus_((t_ - 1) / 2), minus_(t_ / 2), iLast_(cols_), jLast_(rows_) {}
 
-    // Visits only the hexes whose origin lies within the reach of the window. In grid pixels an
-    // origin is index × step plus less than a hex, which the reach covers; one more index on
-    // each side takes up rounding.
+    // Visits only the hexes that can reach the window.
     void RestrictTo(const GridWindow& window) {
-        // The index of the step that holds `at`, moved `outwards`, within -1 .. count.
-        const auto indexAt = [](double at, std::int64_t step, std::int32_t count, int outwards) {
-            const double index =
-                std::floor(at / static_cast<double>(std::max<std::int64_t>(step, 1))) + outwards;
-            return static_cast<std::int32_t>(std::clamp(index, -1.0, static_cast<double>(count)));
-        };
-        iFirst_ = indexAt(window.Left - window.Reach.X, g_.ColumnStep, cols_, -1);
-        iLast_ = indexAt(window.Right + window.Reach.X, g_.ColumnStep, cols_, 1);
-        jFirst_ = indexAt(window.Top - window.Reach.Y, g_.RowStep, rows_, -1);
-        jLast_ = indexAt(window.Bottom + window.Reach.Y, g_.RowStep, rows_, 1);
+        const std::int64_t M = g_.Margin;
+        const auto left = static_cast<std::int64_t>(std::floor(window.Left)) + M;
+        const auto top = static_cast<std::int64_t>(std::floor(window.Top)) + M;
+        const auto right = static_cast<std::int64_t>(std::ceil(window.Right)) + M;
+        const auto bottom = static_cast<std::int64_t>(std::ceil(window.Bottom)) + M;
+        const HexRange hexes =
+            layout_.HexesTouching({left, top, right - left, bottom - top}, window.Reach);
+        iFirst_ = hexes.FirstColumn, iLast_ = hexes.LastColumn;
+        jFirst_ = hexes.FirstRow, jLast_ = hexes.LastRow;
     }
 
     HexReach Reach() const {
-        const double a = static_cast<double>(settings_.HexSide);
-        const double s = static_cast<double>(g_.ShortLeg), c = static_cast<double>(g_.LongLeg);
-        const double t = static_cast<double>(t_), e = static_cast<double>(g_.MarkerGrow);
-        // A hex spans a + 2s across and 2c down (turned round for Horizontal); sides, gap boxes
-        // and markers reach past it by at most twice the thickness and the markers' growth; c
-        // more for the indent, and one pixel for the raster's half-pixel positions.
-        double x = a + 2 * s + 2 * c + 2 * t + e + 1;
-        double y = x;
+        std::int64_t wide = 0, high = 0;
         if (settings_.Numbering) {
-            const NumberingState numbering = PrepareNumbering(settings_, rows_, cols_);
             const FontHandle& raster = font_.Raster();
-            double wide = 0, high = 0;
             ForEachHex([&](std::int32_t i, std::int32_t j) {
-                const std::string text = HexLabelText(settings_, numbering, i, j);
+                const std::string text = layout_.LabelText(i, j);
                 if (text.empty()) return;
-                wide = std::max(wide, static_cast<double>(raster.MeasureTextWidth(text)));
-                high = std::max(high, static_cast<double>(raster.MeasureTextHeight(text)));
+                wide = std::max<std::int64_t>(wide, raster.MeasureTextWidth(text));
+                high = std::max<std::int64_t>(high, raster.MeasureTextHeight(text));
             });
-            x += wide, y += high;
         }
-        return {x, y};
+        // One pixel more for the raster's half-pixel positions the outlines follow.
+        HexReach reach = layout_.Reach(wide, high);
+        // A slanted face's glyphs lean out of their raster cells by up to their height.
+        const std::int64_t more = 1 + high;
+        reach.Left -= more, reach.Top -= more, reach.Right += more, reach.Bottom += more;
+        return reach;
     }
 
     void DrawAll() {
@@ -135,17 +108,9 @@ class VectorPainter {
     // Each hex draws three sides; its neighbours draw the other three, so every side is one
     // segment.
     void DrawSides() {
-        const bool vertical = settings_.Orientation == Orientation::Vertical;
-        const std::int64_t a = settings_.HexSide, s = g_.ShortLeg, c = g_.LongLeg;
+        const double s = static_cast<double>(g_.ShortLeg), c = static_cast<double>(g_.LongLeg);
         ForEachHex([&](std::int32_t i, std::int32_t j) {
-            const HexOrigin o = ComputeHexOrigin(settings_, g_, i, j);
-            const std::int64_t X = o.X, Y = o.Y;
-            const Side sides[3] = {vertical ? Side{X, Y, X + a, Y} : Side{X, Y + s, X + c, Y},
-                                   vertical ? Side{X + a, Y, X + a + s, Y + c}
-                                            : Side{X + c, Y, X + 2 * c, Y + s},
-                                   vertical ? Side{X + a + s, Y + c, X + a, Y + 2 * c}
-                                            : Side{X + 2 * c, Y + s, X + 2 * c, Y + s + a}};
-            for (const Side& side : sides) {
+            for (const HexSideSegment& side : layout_.Sides(layout_.Origin(i, j))) {
                 if (Visible(side)) AddSide(side);
             }
         });
@@ -164,8 +129,7 @@ class VectorPainter {
         cairo_new_path(cr_);
         AddBox(cr_, {0, 0, g_.WorkWidth(), g_.WorkHeight()});
         ForEachHex([&](std::int32_t i, std::int32_t j) {
-            for (const PixelBox& box :
-                 SideGapBoxes(settings_, g_, ComputeHexOrigin(settings_, g_, i, j))) {
+            for (const IntRect& box : layout_.GapBoxes(layout_.Origin(i, j))) {
                 if (Overlaps(box, M)) AddBox(cr_, box);
             }
         });
@@ -174,21 +138,16 @@ class VectorPainter {
     }
 
     // Whether the box covers any pixel of the grid image.
-    bool Overlaps(const PixelBox& box, std::int64_t M) const {
-        const std::int64_t x0 = std::min(box.X, box.X + box.Width),
-                           x1 = std::max(box.X, box.X + box.Width);
-        const std::int64_t y0 = std::min(box.Y, box.Y + box.Height),
-                           y1 = std::max(box.Y, box.Y + box.Height);
-        return x0 < x1 && y0 < y1 && x1 > M && y1 > M && x0 < M + g_.GridWidth &&
-               y0 < M + g_.GridHeight;
+    bool Overlaps(const IntRect& box, std::int64_t M) const {
+        return !box.IsEmpty() && box.Right() > M && box.Bottom() > M && box.X < M + g_.GridWidth &&
+               box.Y < M + g_.GridHeight;
     }
 
     // Whether any pixel the raster draws for the side lies inside the grid image.
-    bool Visible(const Side& side) const {
-        const std::int64_t ex = side.QX - Sign(side.QX - side.PX);
-        const std::int64_t ey = side.QY - Sign(side.QY - side.PY);
-        std::int64_t x0 = std::min(side.PX, ex), x1 = std::max(side.PX, ex);
-        std::int64_t y0 = std::min(side.PY, ey), y1 = std::max(side.PY, ey);
+    bool Visible(const HexSideSegment& side) const {
+        const IntPoint last = side.LastPixel();
+        std::int64_t x0 = std::min(side.From.X, last.X), x1 = std::max(side.From.X, last.X);
+        std::int64_t y0 = std::min(side.From.Y, last.Y), y1 = std::max(side.From.Y, last.Y);
         if (side.AlongX()) {
             y0 -= minus_, y1 += plus_;
         } else {
@@ -201,40 +160,38 @@ class VectorPainter {
     // The raster's Bresenham runs from P to one pixel short of Q on both axes, so its pixel
     // centres lie on the line towards that point; the segment follows that line over the side's
     // full length along its longer axis, ending within half a pixel of Q.
-    void AddSide(const Side& side) {
+    void AddSide(const HexSideSegment& side) {
         const bool alongX = side.AlongX();
-        const double dx = static_cast<double>(side.QX - side.PX - Sign(side.QX - side.PX));
-        const double dy = static_cast<double>(side.QY - side.PY - Sign(side.QY - side.PY));
-        const double major =
-            static_cast<double>(alongX ? std::abs(side.QX - side.PX) : std::abs(side.QY - side.PY));
+        const IntPoint last = side.LastPixel();
+        const double dx = static_cast<double>(last.X - side.From.X);
+        const double dy = static_cast<double>(last.Y - side.From.Y);
+        const double major = static_cast<double>(alongX ? std::abs(side.To.X - side.From.X)
+                                                        : std::abs(side.To.Y - side.From.Y));
         const double steps = alongX ? std::abs(dx) : std::abs(dy);
         const double stretch = steps > 0 ? major / steps : 0;
         // Moved to the middle of the passes.
         const double shift = (plus_ - minus_) / 2.0;
-        const Point A{side.PX + 0.5 + (alongX ? 0 : shift), side.PY + 0.5 + (alongX ? shift : 0)};
+        const double px = static_cast<double>(side.From.X), py = static_cast<double>(side.From.Y);
+        const Point A{px + 0.5 + (alongX ? 0 : shift), py + 0.5 + (alongX ? shift : 0)};
         const Point B = stretch > 0 ? Point{A.X + dx * stretch, A.Y + dy * stretch}
-                                    : Point{side.QX + A.X - side.PX, side.QY + A.Y - side.PY};
+                                    : Point{static_cast<double>(side.To.X) + A.X - px,
+                                            static_cast<double>(side.To.Y) + A.Y - py};
         sides_[side.Slanted() ? 1 : 0].push_back({A, B});
     }
 
     void DrawLabels() {
-        const NumberingState numbering = PrepareNumbering(settings_, rows_, cols_);
-        const LabelGeometry geometry{settings_.Orientation, settings_.HexSide, g_.ShortLeg,
-                                     g_.LongLeg, t_};
         const FontHandle& raster = font_.Raster();
         struct Placed {
             std::string Text;
-            PixelBox Cell;
+            IntRect Cell;
         };
         std::vector<Placed> labels;
         ForEachHex([&](std::int32_t i, std::int32_t j) {
-            std::string text = HexLabelText(settings_, numbering, i, j);
+            std::string text = layout_.LabelText(i, j);
             if (text.empty()) return;
             const int tw = raster.MeasureTextWidth(text), th = raster.MeasureTextHeight(text);
-            const HexOrigin o = ComputeHexOrigin(settings_, g_, i, j);
-            const TextCellPosition at =
-                LabelPosition(geometry, numbering.NumbersAtBottom, o.X, o.Y, tw, th);
-            labels.push_back({std::move(text), {at.x, at.y, tw, th}});
+            const IntPoint at = layout_.LabelPosition(layout_.Origin(i, j), tw, th);
+            labels.push_back({std::move(text), {at.X, at.Y, tw, th}});
         });
         if (AlphaOf(settings_.NumberBackColor()) != 0) {
             cairo_new_path(cr_);
@@ -254,8 +211,7 @@ class VectorPainter {
         const std::int64_t M = g_.Margin;
         cairo_new_path(cr_);
         ForEachHex([&](std::int32_t i, std::int32_t j) {
-            for (const PixelBox& box :
-                 MarkerBoxes(settings_, g_, ComputeHexOrigin(settings_, g_, i, j))) {
+            for (const IntRect& box : layout_.MarkerBoxes(layout_.Origin(i, j))) {
                 if (Overlaps(box, M)) AddBox(cr_, box);
             }
         });
@@ -264,10 +220,11 @@ class VectorPainter {
     }
 
     cairo_t* cr_;
+    const HexLayout& layout_;
     const GridSettings& settings_;
     const LabelFont& font_;
     const std::int32_t rows_, cols_;
-    const HexGeometry g_;
+    const HexGeometry& g_;
     const std::int64_t t_, plus_, minus_;
     // Index 0: sides along an axis; 1: slanted sides, whose passes are thinner across the line.
     std::vector<Segment> sides_[2];
@@ -275,15 +232,119 @@ class VectorPainter {
     std::int32_t iFirst_ = -1, iLast_, jFirst_ = -1, jLast_;
 };
 
-} // namespace
+// A grid laid on a map with real-valued geometry: every side a straight segment between the
+// hex's real corners, stubs a fraction of the side from each end, markers and labels placed
+// about each hex's real centre and turned with the grid.
+void DrawMapGrid(cairo_t* cr, const HexLayout& layout, const LabelFont& font) {
+    const GridSettings& settings = layout.Settings();
+    const MapPlacement& map = *layout.Map();
+    const bool vertical = layout.Vertical();
+    const double a = map.Side, s = a / 2, c = a * std::sqrt(3.0) / 2 * map.Stretch;
+    const double t = settings.LineThickness;
+    const double turn = map.Angle * 3.14159265358979323846 / 180;
+    if (AlphaOf(settings.BackgroundColor()) != 0) {
+        cairo_rectangle(cr, 0, 0, static_cast<double>(layout.ImageWidth()),
+                        static_cast<double>(layout.ImageHeight()));
+        SetColor(cr, settings.BackgroundColor());
+        cairo_fill(cr);
+    }
+    // The three sides a hex draws, as corner indices: as the integer layout's sides.
+    static constexpr int kVerticalSides[3][2] = {{0, 1}, {1, 2}, {2, 3}};
+    static constexpr int kHorizontalSides[3][2] = {{5, 0}, {0, 1}, {1, 2}};
+    const auto& sides = vertical ? kVerticalSides : kHorizontalSides;
+    const double stub = settings.Sideless ? std::clamp(settings.StubSize / 100.0, 0.0, 0.5) : 0.5;
+    std::vector<Segment> segments;
+    const std::int32_t rows = layout.Rows(), cols = layout.Columns();
+    for (std::int32_t j = -1; j <= rows; ++j) {
+        for (std::int32_t i = -1; i <= cols; ++i) {
+            const std::array<RealPoint, 6> corners = layout.RealCorners(i, j);
+            for (const auto& side : sides) {
+                const RealPoint p = corners[static_cast<std::size_t>(side[0])];
+                const RealPoint q = corners[static_cast<std::size_t>(side[1])];
+                if (stub >= 0.5) {
+                    segments.push_back({{p.X, p.Y}, {q.X, q.Y}});
+                    continue;
+                }
+                const double dx = (q.X - p.X) * stub, dy = (q.Y - p.Y) * stub;
+                segments.push_back({{p.X, p.Y}, {p.X + dx, p.Y + dy}});
+                segments.push_back({{q.X - dx, q.Y - dy}, {q.X, q.Y}});
+            }
+        }
+    }
+    cairo_save(cr);
+    SetColor(cr, settings.LineColor());
+    StrokeSegments(cr, segments, t);
+    cairo_restore(cr);
 
-HexReach ComputeHexReach(const GridSettings& settings, const LabelFont& font) {
-    return VectorPainter(nullptr, settings, font).Reach();
+    // Markers and labels are drawn in each hex's own turned frame, centred on its centre.
+    auto inHexFrame = [&](std::int32_t i, std::int32_t j) {
+        const RealPoint centre = layout.Centre(i, j);
+        cairo_save(cr);
+        cairo_translate(cr, centre.X, centre.Y);
+        cairo_rotate(cr, turn);
+    };
+    if (settings.Numbering) {
+        const FontHandle& raster = font.Raster();
+        for (std::int32_t j = 0; j < rows; ++j) {
+            for (std::int32_t i = 0; i < cols; ++i) {
+                const std::string text = layout.LabelText(i, j);
+                if (text.empty()) continue;
+                const int tw = raster.MeasureTextWidth(text), th = raster.MeasureTextHeight(text);
+                const double half = t / 2 - std::fmod(t / 2, 1.0);
+                double x = -tw / 2.0, y = 0;
+                if (vertical) {
+                    y = settings.NumbersAtBottom ? c - (half + th + 1) : -c + half + 1;
+                } else {
+                    y = settings.NumbersAtBottom ? a / 2 - th / 2.0
+                                                 : -(s + a / 2) + 3 * (th / 4) + half + 2;
+                }
+                inHexFrame(i, j);
+                if (AlphaOf(settings.NumberBackColor()) != 0) {
+                    cairo_rectangle(cr, x, y, tw, th);
+                    SetColor(cr, settings.NumberBackColor());
+                    cairo_fill(cr);
+                }
+                if (AlphaOf(settings.NumberColor()) != 0) {
+                    font.Select(cr);
+                    SetColor(cr, settings.NumberColor());
+                    font.Show(cr, text, x, y);
+                }
+                cairo_restore(cr);
+            }
+        }
+    }
+    if (settings.CenterMarkers) {
+        const double e = std::floor(a / 44) - 1;
+        SetColor(cr, settings.MarkerColor());
+        for (std::int32_t j = -1; j <= rows; ++j) {
+            for (std::int32_t i = -1; i <= cols; ++i) {
+                inHexFrame(i, j);
+                if (settings.MarkerStyle == MarkerStyle::Dots) {
+                    cairo_rectangle(cr, -(e + 1.5), -(e + 1.5), 2 * e + 3, 2 * e + 3);
+                } else {
+                    cairo_rectangle(cr, -0.5, -(e + 2.5), 1, 2 * e + 5);
+                    cairo_rectangle(cr, -(e + 2.5), -0.5, 2 * e + 5, 1);
+                }
+                cairo_fill(cr);
+                cairo_restore(cr);
+            }
+        }
+    }
 }
 
-void DrawVectorGrid(cairo_t* cr, const GridSettings& settings, const LabelFont& font,
+} // namespace
+
+HexReach ComputeHexReach(const HexLayout& layout, const LabelFont& font) {
+    return VectorPainter(nullptr, layout, font).Reach();
+}
+
+void DrawVectorGrid(cairo_t* cr, const HexLayout& layout, const LabelFont& font,
                     const GridWindow* window) {
-    VectorPainter painter(cr, settings, font);
+    if (layout.Map()) {
+        DrawMapGrid(cr, layout, font);
+        return;
+    }
+    VectorPainter painter(cr, layout, font);
     if (window != nullptr) painter.RestrictTo(*window);
     painter.DrawAll();
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "render/GridSettings.h"
+#include "render/HexLayout.h"
 #include "vector/LabelFont_p.h"
 
 #include <cairo.h>
@@ -9,13 +9,8 @@
 namespace cellweave {
 
 // How far from its origin anything a hex draws can reach (its sides at their thickness, gap and
-// marker boxes, its label's cell), in grid pixels, with room for the indent of every other
-// column or row.
-struct HexReach {
-    double X = 0;
-    double Y = 0;
-};
-HexReach ComputeHexReach(const GridSettings& settings, const LabelFont& font);
+// marker boxes, its label's cell), with the widest and tallest label of the grid.
+HexReach ComputeHexReach(const HexLayout& layout, const LabelFont& font);
 
 // A rectangle of the grid image in grid pixels, and the reach of its hexes: drawing for it
 // visits only the hexes that can reach it.
@@ -27,11 +22,11 @@ struct GridWindow {
     HexReach Reach;
 };
 
-// Draws the grid of the settings on the context, one unit a grid pixel, (0, 0) the top-left
-// corner of the raster grid image. The settings have been checked as the renderer checks them.
-// With a window, only the hexes that can reach it are drawn: what the context shows inside the
-// window is the same, and a caller clips it there.
-void DrawVectorGrid(cairo_t* cr, const GridSettings& settings, const LabelFont& font,
+// Draws the grid of the layout on the context, one unit a grid pixel, (0, 0) the top-left corner
+// of the raster grid image (of the map, for a layout on a map). With a window, only the hexes
+// that can reach it are drawn: what the context shows inside the window is the same, and a
+// caller clips it there.
+void DrawVectorGrid(cairo_t* cr, const HexLayout& layout, const LabelFont& font,
                     const GridWindow* window = nullptr);
 
 } // namespace cellweave

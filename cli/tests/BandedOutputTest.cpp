@@ -9,7 +9,8 @@ namespace {
 TEST(PlanBands, BandsTakeWhatTheWriterLeavesOfTheBudget) {
     GridSettings settings;
     settings.HexesPerRow = 100, settings.HexesPerColumn = 100;
-    const HexGeometry g = ComputeHexGeometry(settings, 100, 100); // about 6,600 x 7,600
+    const HexLayout layout = *HexLayout::Create(settings); // about 6,600 x 7,600
+    const HexGeometry& g = layout.Geometry();
     const std::uint64_t row = static_cast<std::uint64_t>(g.GridWidth) * 4;
     const std::uint64_t work = static_cast<std::uint64_t>(g.WorkWidth()) * g.WorkHeight() * 4;
     const struct {
@@ -27,15 +28,15 @@ TEST(PlanBands, BandsTakeWhatTheWriterLeavesOfTheBudget) {
         {"the writer alone is over budget", 10 * row, 20 * row, true, 64},
     };
     for (const auto& c : cases) {
-        const BandPlan plan = PlanBands(g, c.budget, c.writer);
+        const BandPlan plan = PlanBands(layout, c.budget, c.writer);
         EXPECT_EQ(plan.LimitedByMemory, c.limited) << c.name;
         EXPECT_EQ(plan.BandRows, c.rows) << c.name;
     }
     // Never more rows than the grid has.
     settings.HexesPerColumn = 1;
-    const HexGeometry low = ComputeHexGeometry(settings, 1, 100);
-    EXPECT_EQ(PlanBands(low, 1u << 30, 0).BandRows, low.GridHeight);
-    EXPECT_EQ(PlanBands(low, 1u << 24, 1u << 30).BandRows, low.GridHeight);
+    const HexLayout low = *HexLayout::Create(settings);
+    EXPECT_EQ(PlanBands(low, 1u << 30, 0).BandRows, low.ImageHeight());
+    EXPECT_EQ(PlanBands(low, 1u << 24, 1u << 30).BandRows, low.ImageHeight());
 }
 
 } // namespace

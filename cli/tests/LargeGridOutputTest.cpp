@@ -3,8 +3,8 @@
 // budget of 512 MiB, drawn and saved band by band. Takes most of a minute; not run under the
 // sanitizers.
 #include "cli/tests/CommandRun.h"
-#include "render/HexGeometry.h"
 #include "render/HexGrid.h"
+#include "render/HexLayout.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -67,7 +67,7 @@ TEST(LargeGridOutput, GridLargerThanTheBudgetIsSavedBandByBandWithinIt) {
     settings.Numbering = false;
     settings.HexesPerRow = 900;
     settings.HexesPerColumn = 790;
-    const HexGeometry whole = ComputeHexGeometry(settings, 790, 900);
+    const HexGeometry whole = HexLayout::Create(settings, 790, 900)->Geometry();
     ASSERT_GT(whole.GridWidth, 59000);
     ASSERT_GT(whole.GridHeight, 59000);
     constexpr int Rows = 300;

@@ -34,7 +34,8 @@ TEST(MapOverlay, FitGivesTheFewestHexesThatReachTheFarEdges) {
     for (const auto& c : cases) {
         GridSettings settings;
         settings.Orientation = c.orientation;
-        const FitCounts got = FitGridToPicture(settings, c.width, c.height, c.offsetX, c.offsetY);
+        const FitCounts got =
+            FitGridToPicture(*HexLayout::Create(settings), c.width, c.height, c.offsetX, c.offsetY);
         EXPECT_EQ(got.HexesPerRow, c.columns)
             << c.width << " x " << c.height << " at " << c.offsetX << "," << c.offsetY;
         EXPECT_EQ(got.HexesPerColumn, c.rows)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/PhysicalSize.h"
-#include "render/HexGeometry.h"
+#include "render/HexLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(PhysicalSize, ChoosesTheSideWhoseHexesComeNearest) {
         EXPECT_EQ(choice->HexSide, c.Side) << c.Inches;
         EXPECT_EQ(choice->AcrossFlatsPixels, c.Flats) << c.Inches;
         settings.HexSide = choice->HexSide;
-        EXPECT_EQ(2 * ComputeHexGeometry(settings, 1, 1).LongLeg, c.Flats);
+        EXPECT_EQ(2 * HexLayout::Create(settings, 1, 1)->Geometry().LongLeg, c.Flats);
         EXPECT_NEAR(static_cast<double>(c.Flats) / choice->ExactPixelsPerInch, c.Inches, 1e-12);
     }
     EXPECT_FALSE(ChooseHexSide(GridSettings{}, 1e9, 96));

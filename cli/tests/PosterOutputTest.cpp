@@ -3,7 +3,7 @@
 // back with poppler, whose neighbouring tiles must repeat the same drawing in their overlap.
 #include "cli/PosterOutput.h"
 #include "cli/PhysicalSize.h"
-#include "render/HexGeometry.h"
+#include "render/HexLayout.h"
 #include "testing/PictureFiles.h"
 #include "testing/ScratchFiles.h"
 
@@ -17,6 +17,10 @@
 
 namespace cellweave {
 namespace {
+
+HexLayout LayoutOf(const GridSettings& settings) {
+    return *HexLayout::Create(settings);
+}
 
 using test::PageText;
 using test::Picture;
@@ -108,9 +112,9 @@ TEST(PosterOutput, FailsWithOneAndKeepsTheOldFile) {
     GridSettings small;
     small.HexesPerRow = small.HexesPerColumn = 2;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(
-        WritePosterOutput(folder.File("missing/poster.pdf"), small, nullptr, 96, options, inform),
-        1);
+    EXPECT_EQ(WritePosterOutput(folder.File("missing/poster.pdf"), LayoutOf(small), nullptr, 96,
+                                options, inform),
+              1);
     const std::string missing = testing::internal::GetCapturedStderr();
     EXPECT_NE(missing.find("missing/poster.pdf"), std::string::npos) << missing;
     EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
@@ -123,7 +127,7 @@ TEST(PosterOutput, FailsWithOneAndKeepsTheOldFile) {
     test::WriteBytes(file, "the old poster");
     said.clear();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(WritePosterOutput(file, huge, nullptr, 96, options, inform), 1);
+    EXPECT_EQ(WritePosterOutput(file, LayoutOf(huge), nullptr, 96, options, inform), 1);
     const std::string refused = testing::internal::GetCapturedStderr();
     EXPECT_NE(refused.find("pages; at most 10000 are made"), std::string::npos) << refused;
     EXPECT_TRUE(said.empty());
@@ -198,7 +202,7 @@ TEST(PosterOutput, ThirtyByTwentyGridOfSixteenMillimetreHexesOnA4) {
     ASSERT_TRUE(choice) << choice.Error();
     settings.HexSide = choice->HexSide;
     const double ppi = choice->ExactPixelsPerInch;
-    const HexGeometry g = ComputeHexGeometry(settings, 20, 30);
+    const HexGeometry g = HexLayout::Create(settings, 20, 30)->Geometry();
     const double gridWidthMm = g.GridWidth / ppi * 25.4, gridHeightMm = g.GridHeight / ppi * 25.4;
     // A4 less 10 mm margins is 190 x 277 mm; each further tile adds 184 or 271 mm.
     const int columns = TilesAlong(gridWidthMm, 190, 6), rows = TilesAlong(gridHeightMm, 277, 6);
@@ -210,7 +214,7 @@ TEST(PosterOutput, ThirtyByTwentyGridOfSixteenMillimetreHexesOnA4) {
     ScratchFolder folder;
     const std::string file = folder.File("poster.pdf");
     std::vector<std::string> said;
-    ASSERT_EQ(WritePosterOutput(file, settings, nullptr, ppi, options,
+    ASSERT_EQ(WritePosterOutput(file, LayoutOf(settings), nullptr, ppi, options,
                                 [&](const std::string& line) { said.push_back(line); }),
               0);
     const int pages = 1 + columns * rows;

@@ -2,7 +2,7 @@
 #include "cli/SettingOverrides.h"
 #include "cli/tests/CommandRun.h"
 #include "output/PngReader.h"
-#include "render/HexGeometry.h"
+#include "render/HexLayout.h"
 #include "settings/SettingsFile.h"
 #include "testing/PngFiles.h"
 #include "testing/ReferenceOver.h"
@@ -426,7 +426,7 @@ TEST_F(RenderCommand, PosterWritesItsPagesAndSaysHowMany) {
     GridSettings grid;
     grid.HexesPerRow = 12;
     grid.HexesPerColumn = 8;
-    const HexGeometry g = ComputeHexGeometry(grid, 8, 12);
+    const HexGeometry g = HexLayout::Create(grid, 8, 12)->Geometry();
     const auto tiles = [](double pixels, double printable) {
         const double mm = pixels / 96 * 25.4;
         return mm <= printable
@@ -591,7 +591,7 @@ TEST_F(RenderCommand, VectorPagesShowTheHexesAtExactlyTheAskedLength) {
             << run.out;
         GridSettings settings;
         settings.HexSide = static_cast<std::int32_t>(NumberAfter(run.out, "side = "));
-        const HexGeometry g = ComputeHexGeometry(settings, 2, 3);
+        const HexGeometry g = HexLayout::Create(settings, 2, 3)->Geometry();
         ASSERT_EQ(2 * g.LongLeg, 94) << run.out;
         double widthPoints = 0;
         if (std::string(name) == "g.svg") {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/VectorOutput.h"
-#include "render/HexGeometry.h"
+#include "render/HexLayout.h"
 #include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,10 @@
 
 namespace cellweave {
 namespace {
+
+HexLayout LayoutOf(const GridSettings& settings) {
+    return *HexLayout::Create(settings);
+}
 
 using test::ReadBytes;
 using test::ScratchFolder;
@@ -33,27 +37,24 @@ TEST(VectorOutput, WritesTheFormatAskedFor) {
     settings.HexesPerRow = 2;
     settings.HexesPerColumn = 2;
     ScratchFolder folder;
-    ASSERT_TRUE(WriteVectorOutput(folder.File("a.svg"), ImageFormat::Svg, settings, nullptr, 96));
-    ASSERT_TRUE(WriteVectorOutput(folder.File("b.pdf"), ImageFormat::Pdf, settings, nullptr, 96));
+    const HexLayout layout = LayoutOf(settings);
+    ASSERT_TRUE(WriteVectorOutput(folder.File("a.svg"), ImageFormat::Svg, layout, nullptr, 96));
+    ASSERT_TRUE(WriteVectorOutput(folder.File("b.pdf"), ImageFormat::Pdf, layout, nullptr, 96));
     EXPECT_EQ(ReadBytes(folder.File("a.svg")).substr(0, 5), "<?xml");
     EXPECT_EQ(ReadBytes(folder.File("b.pdf")).substr(0, 5), "%PDF-");
-    const HexGeometry g = ComputeHexGeometry(settings, 2, 2);
-    EXPECT_EQ(VectorPageText(settings, 150), "Vector page = " + std::to_string(g.GridWidth) +
-                                                 " x " + std::to_string(g.GridHeight) +
-                                                 " pixels at 150 ppi");
-    settings.HexSide = 0;
-    EXPECT_EQ(VectorPageText(settings, 96), "");
+    const HexGeometry& g = layout.Geometry();
+    EXPECT_EQ(VectorPageText(layout, 150), "Vector page = " + std::to_string(g.GridWidth) + " x " +
+                                               std::to_string(g.GridHeight) + " pixels at 150 ppi");
 }
 
 TEST(VectorOutput, FailureKeepsTheOldFileAndSaysWhy) {
     ScratchFolder folder;
-    EXPECT_FALSE(
-        WriteVectorOutput(folder.File("missing/grid.svg"), ImageFormat::Svg, {}, nullptr, 96));
-    GridSettings refused;
-    refused.LineThickness = 0;
+    EXPECT_FALSE(WriteVectorOutput(folder.File("missing/grid.svg"), ImageFormat::Svg, LayoutOf({}),
+                                   nullptr, 96));
+    // A page beyond what the vector file can hold.
     test::WriteBytes(folder.File("grid.pdf"), "old");
     const Status written =
-        WriteVectorOutput(folder.File("grid.pdf"), ImageFormat::Pdf, refused, nullptr, 96);
+        WriteVectorOutput(folder.File("grid.pdf"), ImageFormat::Pdf, LayoutOf({}), nullptr, 1e-6);
     EXPECT_FALSE(written);
     EXPECT_FALSE(written.Error().empty());
     EXPECT_EQ(ReadBytes(folder.File("grid.pdf")), "old");

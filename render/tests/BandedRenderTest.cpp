@@ -205,13 +205,14 @@ TEST(BandedRender, EveryWayOfDrawingGivesTheSamePixels) {
         ASSERT_TRUE(two) << c.name;
         ExpectSameGrid(*one, *two, std::string(c.name) + ", 2 threads");
 
-        auto painter = GridBandPainter::Create(c.settings, font, c.rows, c.cols);
+        auto painter =
+            GridBandPainter::Create(*HexLayout::Create(c.settings, c.rows, c.cols), font);
         ASSERT_TRUE(painter) << c.name << ": " << painter.Error();
         ASSERT_EQ(painter->GridWidth(), one->width);
         ASSERT_EQ(painter->GridHeight(), one->height);
 
         // The work image drawn by two threads in chunks of 5 rows, cut out as CreateHexGrid does.
-        const HexGeometry& g = painter->Geometry();
+        const HexGeometry& g = painter->Layout().Geometry();
         auto work = CreateRasterImage(g.WorkWidth(), g.WorkHeight(), PixelFormat::Rgba8888);
         ASSERT_TRUE(work);
         ASSERT_TRUE(DrawWorkImage(*painter, *work, 2, 5, [](std::int64_t, std::int64_t) {}));
@@ -252,15 +253,16 @@ TEST(BandedRender, BandsRefuseWhatCreateHexGridRefusesWithTheSameTexts) {
     for (const auto& c : cases) {
         s.HexSide = c.side;
         s.LineThickness = c.thickness;
-        auto painter = GridBandPainter::Create(s, nullptr, c.rows, c.cols);
-        ASSERT_FALSE(painter) << c.message;
-        EXPECT_EQ(painter.Error(), c.message);
+        const Result<HexLayout> layout = HexLayout::Create(s, c.rows, c.cols);
+        const std::string error =
+            layout ? GridBandPainter::Create(*layout, nullptr).Error() : layout.Error();
+        EXPECT_EQ(error, c.message);
     }
 }
 
 TEST(BandedRender, ABandMustFitTheGrid) {
-    auto painter =
-        GridBandPainter::Create(Base(Orientation::Horizontal, 10, 1, false), nullptr, 2, 2);
+    auto painter = GridBandPainter::Create(
+        *HexLayout::Create(Base(Orientation::Horizontal, 10, 1, false), 2, 2), nullptr);
     ASSERT_TRUE(painter) << painter.Error();
     const int w = static_cast<int>(painter->GridWidth()),
               h = static_cast<int>(painter->GridHeight());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "render/HexGrid.h"
-#include "render/HexGeometry.h"
+#include "render/HexLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +39,15 @@ GridSettings Outlines(Orientation orientation, int side) {
     return s;
 }
 
+HexGeometry GeometryOf(const GridSettings& settings, std::int32_t rows, std::int32_t cols) {
+    return HexLayout::Create(settings, rows, cols)->Geometry();
+}
+
 TEST(HexGeometry, DerivedQuantities) {
     for (int a = 1; a <= 600; ++a) {
         GridSettings s;
         s.HexSide = a;
-        const HexGeometry g = ComputeHexGeometry(s, 1, 1);
+        const HexGeometry g = GeometryOf(s, 1, 1);
         ASSERT_EQ(g.ShortLeg, (a + 1) / 2) << a;
         ASSERT_EQ(g.LongLeg, std::llround(a * std::sqrt(3.0) / 2)) << a;
     }
@@ -51,9 +55,9 @@ TEST(HexGeometry, DerivedQuantities) {
     for (auto [a, c] : longLegs) {
         GridSettings s;
         s.HexSide = a;
-        EXPECT_EQ(ComputeHexGeometry(s, 1, 1).LongLeg, c) << a;
+        EXPECT_EQ(GeometryOf(s, 1, 1).LongLeg, c) << a;
     }
-    const HexGeometry d = ComputeHexGeometry(DefaultSettings, 10, 10);
+    const HexGeometry d = GeometryOf(DefaultSettings, 10, 10);
     EXPECT_EQ(d.ShortLeg, 22);
     EXPECT_EQ(d.LongLeg, 38);
     EXPECT_EQ(d.ColumnStep, 66);
@@ -66,8 +70,8 @@ TEST(HexGeometry, DerivedQuantities) {
     GridSettings stub;
     stub.HexSide = 450;
     stub.StubSize = 13;
-    EXPECT_FLOAT_EQ(ComputeHexGeometry(stub, 1, 1).StubFraction, 0.13f);
-    EXPECT_EQ(ComputeHexGeometry(stub, 1, 1).SideStub, 58); // 58.4999.. in single precision
+    EXPECT_FLOAT_EQ(GeometryOf(stub, 1, 1).StubFraction, 0.13f);
+    EXPECT_EQ(GeometryOf(stub, 1, 1).SideStub, 58); // 58.4999.. in single precision
     EXPECT_EQ(PassOffset(0), 0);
     EXPECT_EQ(PassOffset(1), -1);
     EXPECT_EQ(PassOffset(2), 1);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "render/HexGeometry.h"
 #include "render/HexGrid.h"
+#include "render/HexLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(LargeGrid, FarEndMatchesTheStart) {
         s.HexSide = 10;
         s.AntiAlias = c.smooth;
         s.Numbering = false;
-        const HexGeometry unit = ComputeHexGeometry(s, 1, 1);
+        const HexGeometry unit = HexLayout::Create(s, 1, 1)->Geometry();
         const std::int64_t step = c.wide ? unit.ColumnStep : unit.RowStep;
         const std::int32_t count = static_cast<std::int32_t>(65000 / step + 10) / 2 * 2;
         const std::int32_t rows = c.wide ? 1 : count, cols = c.wide ? count : 1;

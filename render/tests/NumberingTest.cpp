@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "render/Numbering.h"
+#include "render/HexLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -112,16 +113,24 @@ TEST(Numbering, GapAndStep) {
 }
 
 TEST(Numbering, TextCellPosition) {
-    const LabelGeometry vertical{Orientation::Vertical, 44, 22, 38, 1};
-    EXPECT_EQ(LabelPosition(vertical, true, 100, 200, 20, 14).y, 200 + 61);
-    EXPECT_EQ(LabelPosition(vertical, false, 100, 200, 20, 14).y, 200 + 1);
-    EXPECT_EQ(LabelPosition(vertical, false, 100, 200, 21, 14).x, 100 + 22 - 10);
-    const LabelGeometry horizontal{Orientation::Horizontal, 44, 22, 38, 3};
+    // Side 44: s = 22, c = 38.
+    auto layout = [](Orientation orientation, int thickness, bool atBottom) {
+        GridSettings s;
+        s.Orientation = orientation;
+        s.LineThickness = thickness;
+        s.NumbersAtBottom = atBottom;
+        return *HexLayout::Create(s);
+    };
+    const HexOrigin at{100, 200};
+    EXPECT_EQ(layout(Orientation::Vertical, 1, true).LabelPosition(at, 20, 14).Y, 200 + 61);
+    EXPECT_EQ(layout(Orientation::Vertical, 1, false).LabelPosition(at, 20, 14).Y, 200 + 1);
+    EXPECT_EQ(layout(Orientation::Vertical, 1, false).LabelPosition(at, 21, 14).X, 100 + 22 - 10);
+    const HexLayout horizontal = layout(Orientation::Horizontal, 3, false);
     // X + c - tw / 2 = 138 - 10.5 rounds half to even: 128 (127.5 -> 128).
-    EXPECT_EQ(LabelPosition(horizontal, false, 100, 200, 21, 14).x, 128);
-    EXPECT_EQ(LabelPosition(horizontal, false, 100, 200, 23, 14).x, 126); // 126.5 -> 126
-    EXPECT_EQ(LabelPosition(horizontal, false, 100, 200, 20, 14).y, 200 + 9 + 1 + 2);
-    EXPECT_EQ(LabelPosition(horizontal, true, 100, 200, 20, 14).y, 200 + 66 - 7);
+    EXPECT_EQ(horizontal.LabelPosition(at, 21, 14).X, 128);
+    EXPECT_EQ(horizontal.LabelPosition(at, 23, 14).X, 126); // 126.5 -> 126
+    EXPECT_EQ(horizontal.LabelPosition(at, 20, 14).Y, 200 + 9 + 1 + 2);
+    EXPECT_EQ(layout(Orientation::Horizontal, 3, true).LabelPosition(at, 20, 14).Y, 200 + 66 - 7);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The poster's tile arithmetic by hand, and its PDF read back with poppler's tools.
 #include "vector/Poster.h"
-#include "render/HexGeometry.h"
+#include "render/HexLayout.h"
 #include "testing/FailingSink.h"
 #include "testing/PictureFiles.h"
 #include "testing/ScratchFiles.h"
@@ -17,6 +17,10 @@
 
 namespace cellweave {
 namespace {
+
+HexLayout LayoutOf(const GridSettings& settings) {
+    return *HexLayout::Create(settings);
+}
 
 using test::FailingSink;
 using test::PageText;
@@ -204,10 +208,11 @@ struct SmallPoster {
 };
 
 void WriteSmallPoster(SmallPoster& poster, const PosterSheet& sheet) {
-    const Result<PosterLayout> layout = ComputePosterLayout(sheet, poster.Settings, 96);
+    const Result<PosterLayout> layout = ComputePosterLayout(sheet, LayoutOf(poster.Settings), 96);
     ASSERT_TRUE(layout) << layout.Error();
     poster.Layout = *layout;
-    const Status written = WritePosterFile(poster.File, poster.Settings, nullptr, 96, *layout);
+    const Status written =
+        WritePosterFile(poster.File, LayoutOf(poster.Settings), nullptr, 96, *layout);
     ASSERT_TRUE(written) << written.Error();
 }
 
@@ -373,28 +378,29 @@ TEST(PosterPdf, OverviewShowsTheWholeGridInsideTheTilesOutlines) {
 
 TEST(PosterPdf, ReportsTheSinksFailureAndRefusesAnotherGridsLayout) {
     const GridSettings settings = SmallGrid();
-    const Result<PosterLayout> layout = ComputePosterLayout(Sheet(60, 80, 5, 4), settings, 96);
+    const Result<PosterLayout> layout =
+        ComputePosterLayout(Sheet(60, 80, 5, 4), LayoutOf(settings), 96);
     ASSERT_TRUE(layout) << layout.Error();
     for (const std::size_t allowed : {std::size_t{0}, std::size_t{200}, std::size_t{5000}}) {
         FailingSink sink(allowed);
-        const Status status = EncodePoster(sink, settings, nullptr, 96, *layout);
+        const Status status = EncodePoster(sink, LayoutOf(settings), nullptr, 96, *layout);
         EXPECT_FALSE(status) << allowed;
         EXPECT_EQ(status.Error(), "the sink is full");
     }
     GridSettings wider = settings;
     wider.HexesPerRow = 7;
     MemorySink memory;
-    EXPECT_FALSE(EncodePoster(memory, wider, nullptr, 96, *layout));
-    EXPECT_FALSE(EncodePoster(memory, settings, nullptr, 150, *layout));
+    EXPECT_FALSE(EncodePoster(memory, LayoutOf(wider), nullptr, 96, *layout));
+    EXPECT_FALSE(EncodePoster(memory, LayoutOf(settings), nullptr, 150, *layout));
     EXPECT_TRUE(memory.Bytes().empty());
 
     ScratchFolder folder;
     const std::string file = folder.File("poster.pdf");
     test::WriteBytes(file, "the old poster");
-    const Status refused = WritePosterFile(file, wider, nullptr, 96, *layout);
+    const Status refused = WritePosterFile(file, LayoutOf(wider), nullptr, 96, *layout);
     EXPECT_NE(refused.Error().find("made for another grid"), std::string::npos) << refused.Error();
     EXPECT_EQ(ReadBytes(file), "the old poster");
-    ASSERT_TRUE(WritePosterFile(file, settings, nullptr, 96, *layout));
+    ASSERT_TRUE(WritePosterFile(file, LayoutOf(settings), nullptr, 96, *layout));
     EXPECT_EQ(ReadBytes(file).substr(0, 5), "%PDF-");
 }
 

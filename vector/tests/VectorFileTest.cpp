@@ -3,8 +3,8 @@
 // (rsvg-convert, pdftoppm) at the raster's size and compared pixel by pixel.
 #include "vector/VectorFile.h"
 #include "canvas/FontHandle.h"
-#include "render/HexGeometry.h"
 #include "render/HexGrid.h"
+#include "render/HexLayout.h"
 #include "render/Numbering.h"
 #include "testing/FailingSink.h"
 #include "testing/PictureFiles.h"
@@ -24,6 +24,10 @@
 
 namespace cellweave {
 namespace {
+
+HexLayout LayoutOf(const GridSettings& settings) {
+    return *HexLayout::Create(settings);
+}
 
 using test::FailingSink;
 using test::Picture;
@@ -82,7 +86,7 @@ Picture RenderVector(const GridSettings& settings, VectorFormat format, int widt
     const int factor = svg ? 1 : 4;
     const std::string file = folder.File(svg ? "grid.svg" : "grid.pdf");
     const std::string png = folder.File("vector.png");
-    const Status written = WriteVectorFile(file, format, settings, NumberFont(settings));
+    const Status written = WriteVectorFile(file, format, LayoutOf(settings), NumberFont(settings));
     EXPECT_TRUE(written) << written.Error();
     const std::string w = std::to_string(width * factor), h = std::to_string(height * factor);
     const std::string command =
@@ -207,20 +211,16 @@ struct LabelCell {
 
 std::vector<LabelCell> LabelCells(const GridSettings& settings, const FontHandle& font) {
     const std::int32_t rows = settings.HexesPerColumn, cols = settings.HexesPerRow;
-    const HexGeometry g = ComputeHexGeometry(settings, rows, cols);
-    const NumberingState numbering = PrepareNumbering(settings, rows, cols);
-    const LabelGeometry geometry{settings.Orientation, settings.HexSide, g.ShortLeg, g.LongLeg,
-                                 settings.LineThickness};
+    const HexLayout layout = *HexLayout::Create(settings);
+    const HexGeometry& g = layout.Geometry();
     std::vector<LabelCell> cells;
     for (std::int32_t j = 0; j < rows; ++j) {
         for (std::int32_t i = 0; i < cols; ++i) {
-            const std::string text = HexLabelText(settings, numbering, i, j);
+            const std::string text = layout.LabelText(i, j);
             const int tw = font.MeasureTextWidth(text), th = font.MeasureTextHeight(text);
-            const HexOrigin o = ComputeHexOrigin(settings, g, i, j);
-            const TextCellPosition at =
-                LabelPosition(geometry, settings.NumbersAtBottom, o.X, o.Y, tw, th);
-            cells.push_back({text, static_cast<int>(at.x - g.Margin),
-                             static_cast<int>(at.y - g.Margin), tw, th});
+            const IntPoint at = layout.LabelPosition(layout.Origin(i, j), tw, th);
+            cells.push_back({text, static_cast<int>(at.X - g.Margin),
+                             static_cast<int>(at.Y - g.Margin), tw, th});
         }
     }
     return cells;
@@ -363,7 +363,7 @@ TEST_P(VectorSides, HundredByHundredGridHoldsEachSideOnce) {
     settings.HexesPerColumn = 100;
     settings.Numbering = false;
     MemorySink sink;
-    ASSERT_TRUE(EncodeVectorGrid(sink, VectorFormat::Svg, settings, nullptr));
+    ASSERT_TRUE(EncodeVectorGrid(sink, VectorFormat::Svg, LayoutOf(settings), nullptr));
     const std::string svg(sink.Bytes().begin(), sink.Bytes().end());
     const std::vector<std::string> segments = StrokedSegments(svg);
     EXPECT_EQ(segments.size(), 3u * 101 * 101);
@@ -383,7 +383,7 @@ TEST(VectorPdf, HoldsTheNumbersAsTextInTheNumberFont) {
     settings.NumberingScheme = NumberingScheme::RowsLeftLetters;
     ScratchFolder folder;
     const std::string file = folder.File("grid.pdf");
-    ASSERT_TRUE(WriteVectorFile(file, VectorFormat::Pdf, settings, NumberFont(settings)));
+    ASSERT_TRUE(WriteVectorFile(file, VectorFormat::Pdf, LayoutOf(settings), NumberFont(settings)));
     const std::string text = RunOutput("pdftotext '" + file + "' -");
     for (const char* label : {"AA01", "AA02", "AA03", "AB01", "AB02", "AB03", "AC01", "AC03"})
         EXPECT_NE(text.find(label), std::string::npos) << label << " not in:\n" << text;
@@ -424,7 +424,7 @@ TEST_P(VectorAlpha, KeepsTheColorsAlphaAndDrawsNoTransparentBackground) {
     const Picture raster = RenderRaster(settings);
     const Picture vector =
         RenderVector(settings, VectorFormat::Svg, raster.Width, raster.Height, folder);
-    const HexGeometry g = ComputeHexGeometry(settings, 2, 2);
+    const HexGeometry g = HexLayout::Create(settings, 2, 2)->Geometry();
     const int s = static_cast<int>(g.ShortLeg), cl = static_cast<int>(g.LongLeg);
     // The middle of hex (0, 0)'s top side, and its centre.
     for (const auto& [x, y] : {std::pair{s + 22, 0}, std::pair{s + 22, cl}}) {
@@ -450,7 +450,7 @@ TEST(VectorFile, ReportsTheSinksFailure) {
     for (const VectorFormat format : {VectorFormat::Svg, VectorFormat::Pdf}) {
         for (const std::size_t allowed : {std::size_t{0}, std::size_t{200}, std::size_t{3000}}) {
             FailingSink sink(allowed);
-            const Status status = EncodeVectorGrid(sink, format, settings, nullptr);
+            const Status status = EncodeVectorGrid(sink, format, LayoutOf(settings), nullptr);
             EXPECT_FALSE(status) << FormatName(format) << " after " << allowed;
             EXPECT_EQ(status.Error(), "the sink is full");
         }
@@ -475,16 +475,17 @@ TEST(VectorFile, RefusalsAndFailuresLeaveTheOldFile) {
     for (const auto& refusal : refusals) {
         GridSettings settings;
         settings.*refusal.Field = refusal.Value;
-        const Status status = WriteVectorFile(file, VectorFormat::Pdf, settings, nullptr);
-        EXPECT_FALSE(status) << refusal.Name;
-        EXPECT_NE(status.Error().find(refusal.Reason), std::string::npos) << status.Error();
+        // Such settings make no layout, so no file is begun.
+        const Result<HexLayout> layout = HexLayout::Create(settings);
+        ASSERT_FALSE(layout) << refusal.Name;
+        EXPECT_EQ(layout.Error(), refusal.Reason);
         EXPECT_EQ(ReadBytes(file), "the old grid") << refusal.Name;
     }
-    const Status missing =
-        WriteVectorFile(folder.File("no/grid.svg"), VectorFormat::Svg, GridSettings{}, nullptr);
+    const Status missing = WriteVectorFile(folder.File("no/grid.svg"), VectorFormat::Svg,
+                                           LayoutOf(GridSettings{}), nullptr);
     EXPECT_FALSE(missing);
     EXPECT_EQ(std::filesystem::directory_iterator(folder.Path())->path(), file);
-    ASSERT_TRUE(WriteVectorFile(file, VectorFormat::Pdf, GridSettings{}, nullptr));
+    ASSERT_TRUE(WriteVectorFile(file, VectorFormat::Pdf, LayoutOf(GridSettings{}), nullptr));
     EXPECT_EQ(ReadBytes(file).substr(0, 5), "%PDF-");
 }
 

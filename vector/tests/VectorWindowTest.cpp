@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Drawing only the hexes that can reach a window shows, inside the window, every pixel the whole
 // grid's drawing shows there.
-#include "render/HexGeometry.h"
+#include "render/HexLayout.h"
 #include "vector/LabelFont_p.h"
 #include "vector/VectorGrid_p.h"
 
@@ -25,7 +25,7 @@ std::string DrawWindow(const GridSettings& settings, const LabelFont& font,
     cairo_translate(cr, -window.Left, -window.Top);
     cairo_rectangle(cr, window.Left, window.Top, width, height);
     cairo_clip(cr);
-    DrawVectorGrid(cr, settings, font, restricted ? &window : nullptr);
+    DrawVectorGrid(cr, *HexLayout::Create(settings), font, restricted ? &window : nullptr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(surface));
@@ -71,8 +71,9 @@ TEST(VectorWindow, ShowsWhatTheWholeGridShowsThere) {
         ASSERT_TRUE(raster);
         auto font = LabelFont::Create(*raster, s.NumberFont.Style);
         ASSERT_TRUE(font);
-        const HexReach reach = ComputeHexReach(s, **font);
-        const HexGeometry g = ComputeHexGeometry(s, s.HexesPerColumn, s.HexesPerRow);
+        const HexLayout layout = *HexLayout::Create(s);
+        const HexReach reach = ComputeHexReach(layout, **font);
+        const HexGeometry& g = layout.Geometry();
         const double w = static_cast<double>(g.GridWidth), h = static_cast<double>(g.GridHeight);
         const GridWindow windows[] = {
             {0, 0, 150, 120, reach},                                 // the grid's corner
