@@ -4,6 +4,7 @@
 #include "cli/OptionValues.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <getopt.h>
@@ -145,6 +146,39 @@ Problem TakeMaxMemory(Parsing& p, const std::string& name, const char* value) {
     return Take(p.Options.MaxMemory, ParseMemorySize(name, value));
 }
 
+// A whole side sets the setting; one with decimals sets it to the nearest whole side too, so
+// that --show-settings and --save-settings keep the nearest grid, and draws the real one.
+Problem TakeSide(Parsing& p, const std::string& name, const char* value) {
+    const Result<double> side = ParseDecimal(name, value, 5, 600);
+    if (!side) return side.Error();
+    p.Options.Overrides.HexSide = static_cast<std::int32_t>(std::lround(*side));
+    if (*side != std::floor(*side)) p.Options.RealSide = *side;
+    return std::nullopt;
+}
+
+// "X,Y" with decimals, either negative.
+Problem TakeOrigin(Parsing& p, const std::string& name, const char* value) {
+    const std::string text = value;
+    const std::size_t comma = text.find(',');
+    const std::string takes =
+        name + " takes X,Y in pixels such as 12.5,-7.25, not \"" + text + "\"";
+    if (comma == std::string::npos) return takes;
+    const Result<double> x = ParseDecimal(name, text.substr(0, comma).c_str(), -1e9, 1e9);
+    const Result<double> y = ParseDecimal(name, text.substr(comma + 1).c_str(), -1e9, 1e9);
+    if (!x || !y) return takes;
+    p.Options.OriginX = *x, p.Options.OriginY = *y;
+    return std::nullopt;
+}
+
+template <std::optional<double> CommandOptions::*Field, int Low, int High, int Divisor>
+Problem TakeDecimal(Parsing& p, const std::string& name, const char* value) {
+    const Result<double> number = ParseDecimal(name, value, static_cast<double>(Low) / Divisor,
+                                               static_cast<double>(High) / Divisor);
+    if (!number) return number.Error();
+    p.Options.*Field = *number;
+    return std::nullopt;
+}
+
 // "X,Y" in pixels, either negative.
 Problem TakeOffset(Parsing& p, const std::string& name, const char* value) {
     const std::string text = value;
@@ -199,7 +233,7 @@ const OptionSpec Specs[] = {
     {"help", Alone, 'h', SetOption<&C::Help>},
     {"version", Alone, 'V', SetOption<&C::Version>},
     {"orientation", Value, 0, TakeOrientation},
-    {"side", Value, 0, TakeNumber<&S::HexSide, 5, 600>},
+    {"side", Value, 0, TakeSide},
     {"columns", Value, 0, TakeNumber<&S::HexesPerRow, 1, 1000>},
     {"rows", Value, 0, TakeNumber<&S::HexesPerColumn, 1, 1000>},
     {"thickness", Value, 0, TakeNumber<&S::LineThickness, 1, 9>},
@@ -228,6 +262,9 @@ const OptionSpec Specs[] = {
     {"ppi", Value, 0, TakePixelsPerInch},
     {"onto", Value, 0, TakeFileName<&C::OntoPath>},
     {"offset", Value, 0, TakeOffset},
+    {"origin", Value, 0, TakeOrigin},
+    {"angle", Value, 0, TakeDecimal<&C::Angle, -30, 30, 1>},
+    {"stretch", Value, 0, TakeDecimal<&C::Stretch, 5, 20, 10>},
     {"fit", Alone, 0, SetOption<&C::Fit>},
     {"max-memory", Value, 0, TakeMaxMemory},
     {"poster", Value, 0, TakePoster},
@@ -358,6 +395,8 @@ Problem SettleOnto(const Parsing& p) {
         if (o.Fit) return std::string("--fit fits the grid to the picture of --onto; give both");
         return std::nullopt;
     }
+    if (o.OffsetGiven && o.OriginX)
+        return std::string("--offset and --origin both place the grid; give one");
     if (o.Fit && (o.Overrides.HexesPerRow || o.Overrides.HexesPerColumn))
         return std::string(
             "--fit chooses the hexes per row and column; give it or --columns and --rows");
@@ -413,6 +452,12 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
     return parsing.Options;
 }
 
+bool WantsMapGeometry(const CommandOptions& o) {
+    const bool wholeOrigin = !o.OriginX || (*o.OriginX == std::floor(*o.OriginX) &&
+                                            *o.OriginY == std::floor(*o.OriginY) && o.OntoPath);
+    return o.RealSide || o.Angle || o.Stretch || !wholeOrigin;
+}
+
 std::vector<std::string> LongOptionNames() {
     std::vector<std::string> names;
     for (const OptionSpec& entry : Specs) names.push_back(entry.Name);
@@ -453,6 +498,15 @@ the defaults.
       --fit              the fewest hexes per row and column whose grid reaches from the offset
                          to the picture's right and bottom edges, instead of --columns and
                          --rows; a positive offset leaves the picture left of and above it bare
+      --origin X,Y       like --offset with decimals, such as 12.5,7.25; without --onto the
+                         image reaches from 0,0 to the grid's far corner
+      --angle DEG        turn the grid by DEG degrees about its top-left corner, clockwise,
+                         -30 to 30 (default 0)
+      --stretch K        stretch the grid across its flats by K, 0.5 to 2 (default 1), for maps
+                         printed slightly squashed
+                         A --side with decimals, --origin, --angle or --stretch draws the grid
+                         with real-valued geometry (as the SVG and PDF do); a whole --side alone
+                         keeps the pixel grid
       --max-memory SIZE  the memory the pixels may take (such as 512M or 2G; default half the
                          memory available): the grid is drawn and saved band by band, in bands
                          that fit, so that grids larger than memory can be made
@@ -462,7 +516,7 @@ the defaults.
 
 Settings:
       --orientation flat|pointy   flat sides up (default) or points up
-      --side N           length of a hex side in pixels, 5 to 600 (default 44)
+      --side N           length of a hex side in pixels, 5 to 600, decimals allowed (default 44)
       --columns N        hexes in a row, 1 to 1000 (default 10)
       --rows N           hexes in a column, 1 to 1000 (default 10)
       --thickness N      line thickness in pixels, 1 to 9 (default 1)

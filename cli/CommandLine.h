@@ -49,12 +49,25 @@ struct CommandOptions {
     bool OffsetGiven = false;
     bool Fit = false;
 
+    // --side with decimals, --origin, --angle and --stretch: a grid with real-valued geometry,
+    // laid with its top-left corner at the origin (of the picture of --onto), drawn by the vector
+    // painter.
+    std::optional<double> RealSide;
+    std::optional<double> OriginX;
+    std::optional<double> OriginY;
+    std::optional<double> Angle;
+    std::optional<double> Stretch;
+
     // --max-memory: above this a grid is drawn and saved band by band; none: half of what the
     // machine can give.
     std::optional<std::uint64_t> MaxMemory;
 
     bool operator==(const CommandOptions&) const = default;
 };
+
+// Whether the grid has real-valued geometry: a side with decimals, an origin off the whole pixels
+// of --onto or without it, a turn or a stretch. A whole side alone draws the integer grid.
+bool WantsMapGeometry(const CommandOptions& options);
 
 // Reads the arguments with getopt_long: short options bundled or not, "--name=value" and
 // "--name value", unique abbreviations of long names, and "--" to end the options. A usage error

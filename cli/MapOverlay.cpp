@@ -4,6 +4,8 @@
 #include "canvas/Canvas.h"
 #include "output/PngReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -44,6 +46,24 @@ FitCounts FitGridToPicture(const HexLayout& layout, std::int64_t width, std::int
         return HexLayout::Create(layout.Settings(), rows, 1)->ImageHeight();
     });
     return counts;
+}
+
+FitCounts FitMapGridToPicture(const GridSettings& settings, const MapPlacement& map,
+                              std::int64_t width, std::int64_t height) {
+    const bool vertical = settings.Orientation == Orientation::Vertical;
+    const double across = map.Side * std::sqrt(3.0) * map.Stretch;
+    const double columnStep = vertical ? 1.5 * map.Side : across;
+    const double rowStep = vertical ? across : 1.5 * map.Side;
+    // A turned grid must reach the picture's far corner along its own axes.
+    const double turn = std::abs(map.Angle) * 3.14159265358979323846 / 180;
+    const double w = static_cast<double>(width) - map.OriginX,
+                 h = static_cast<double>(height) - map.OriginY;
+    const double alongX = w * std::cos(turn) + h * std::sin(turn);
+    const double alongY = h * std::cos(turn) + w * std::sin(turn);
+    auto count = [](double extent, double step) {
+        return static_cast<std::int32_t>(std::clamp(std::ceil(extent / step) + 1, 1.0, 100000.0));
+    };
+    return {count(alongX, columnStep), count(alongY, rowStep)};
 }
 
 std::string FitText(const FitCounts& counts) {

@@ -25,6 +25,11 @@ FitCounts FitGridToPicture(const HexLayout& layout, std::int64_t width, std::int
                            std::int64_t offsetX, std::int64_t offsetY);
 
 // "fit: 23 hexes per row, 17 per column"
+// The same for a grid with real-valued geometry: the fewest counts whose grid, turned as it is,
+// still covers the picture from its origin.
+FitCounts FitMapGridToPicture(const GridSettings& settings, const MapPlacement& map,
+                              std::int64_t width, std::int64_t height);
+
 std::string FitText(const FitCounts& counts);
 
 // Composes the grid over the picture with the grid's top-left pixel at (x, y), by the renderer's

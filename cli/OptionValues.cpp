@@ -107,6 +107,28 @@ Result<std::int32_t> ParseWholeNumber(const std::string& name, const char* text,
     return static_cast<std::int32_t>(value);
 }
 
+Result<double> ParseDecimal(const std::string& name, const char* text, double low, double high) {
+    const std::string takes = "a number from " + DecimalText(static_cast<std::int64_t>(low)) +
+                              " to " + DecimalText(static_cast<std::int64_t>(high));
+    // Digits with an optional sign and decimal point: no blanks, hexadecimal or exponents.
+    const std::string_view digits(text);
+    const std::size_t start = !digits.empty() && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
+    bool point = false, digit = false;
+    for (std::size_t k = start; k < digits.size(); ++k) {
+        if (digits[k] == '.' && !point) {
+            point = true;
+        } else if (std::isdigit(static_cast<unsigned char>(digits[k]))) {
+            digit = true;
+        } else {
+            return Refuse<double>(name, takes, text);
+        }
+    }
+    if (!digit) return Refuse<double>(name, takes, text);
+    const double value = std::strtod(text, nullptr);
+    if (!(value >= low && value <= high)) return Refuse<double>(name, takes, text);
+    return value;
+}
+
 Result<std::uint64_t> ParseMemorySize(const std::string& name, const char* text) {
     const std::string takes = "a size of at least 16M, such as 512M or 2G";
     if (!std::isdigit(static_cast<unsigned char>(text[0])))

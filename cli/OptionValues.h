@@ -28,6 +28,9 @@ Result<std::int32_t> ParseWholeNumber(const std::string& name, const char* text,
 // A size in bytes for --max-memory: a positive number with a unit of K, M, G or T (powers of
 // 1024; "MiB", "MB" and "M" alike) or none for bytes, such as "512M" or "1.5G". At least 16 MiB:
 // less cannot hold a band of any real grid.
+// A number with or without decimals from low to high, such as 43.87 or -0.8.
+Result<double> ParseDecimal(const std::string& name, const char* text, double low, double high);
+
 Result<std::uint64_t> ParseMemorySize(const std::string& name, const char* text);
 
 // "off" turns off a setting that otherwise takes a value (--sideless, --markers, --numbering).

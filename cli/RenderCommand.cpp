@@ -19,6 +19,7 @@
 #include "render/HexLayout.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
+#include "vector/VectorRaster.h"
 
 #include <algorithm>
 #include <chrono>
@@ -316,10 +317,62 @@ double PagePixelsPerInch(const Physical& physical) {
     return physical.Choice ? physical.Choice->ExactPixelsPerInch : 96;
 }
 
+// The real-valued placement the options ask for, on the settings' side unless --side has
+// decimals.
+MapPlacement PlacementOf(const CommandOptions& options, const GridSettings& settings) {
+    MapPlacement map;
+    map.Side = options.RealSide.value_or(settings.HexSide);
+    map.OriginX = options.OriginX.value_or(0);
+    map.OriginY = options.OriginY.value_or(0);
+    map.Angle = options.Angle.value_or(0);
+    map.Stretch = options.Stretch.value_or(1);
+    return map;
+}
+
+// A grid with real-valued geometry is drawn by the vector painter, at the picture's size over
+// the picture, or else at the size that reaches the grid's far corner.
+int RenderMapAndWrite(const CommandOptions& options, const HexLayout& layout,
+                      const Messages& messages, Physical& physical, AtomicFileWriter& outputFile) {
+    const std::int64_t width = physical.Picture ? physical.Picture->Width() : layout.ImageWidth();
+    const std::int64_t height =
+        physical.Picture ? physical.Picture->Height() : layout.ImageHeight();
+    messages.Line(ImageSizeText(width, height));
+    Result<std::unique_ptr<RasterImage>> grid =
+        RasterizeGrid(layout, NumberFont(layout.Settings(), NumberFontDpi(options)), width, height);
+    if (!grid) {
+        SayError(grid.Error());
+        return ExitFailed;
+    }
+    const RasterImage* image = grid->get();
+    if (physical.Picture) {
+        if (!LayGridOnto(*physical.Picture, **grid, 0, 0)) {
+            SayError("cannot lay the grid onto the picture");
+            return ExitFailed;
+        }
+        image = physical.Picture.get();
+    }
+    ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
+    const WriteProgress saving = [&progress](int percent) { progress.Show("Saving", percent); };
+    const Status written = WriteImage(options, outputFile, *image, saving);
+    progress.End();
+    if (!written) {
+        SayError(written.Error());
+        return ExitFailed;
+    }
+    if (!outputFile.Warning().empty()) SayError("warning: " + outputFile.Warning());
+    messages.Line(options.OutputPath == StandardOutputName
+                      ? "Image written to standard output"
+                      : "Image file saved as: " + AbsolutePath(options.OutputPath));
+    return ExitWritten;
+}
+
 int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                    const Messages& messages, Physical& physical) {
+    const bool map = WantsMapGeometry(options);
     // Settings no grid can be drawn with are refused here, each output in its own words.
-    const Result<HexLayout> layout = HexLayout::Create(settings);
+    const Result<HexLayout> layout =
+        map ? HexLayout::CreateOnMap(settings, PlacementOf(options, settings))
+            : HexLayout::Create(settings);
     if (!layout && options.Poster.Paper) {
         SayError("Cannot write \"" + options.OutputPath + "\": " + layout.Error());
         return ExitFailed;
@@ -353,6 +406,13 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
         SayError(opened.Error());
         return ExitFailed;
     }
+    if (map) {
+        if (!layout) {
+            SayError(layout.Error());
+            return ExitFailed;
+        }
+        return RenderMapAndWrite(options, *layout, messages, physical, outputFile);
+    }
     const std::shared_ptr<const FontHandle> numberFont =
         NumberFont(settings, NumberFontDpi(options));
     // Settings no grid can be drawn with are the renderer's to report. A picture to lay the grid
@@ -382,7 +442,10 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
 
     const RasterImage* image = renderer.GridImage();
     if (physical.Picture) {
-        if (!LayGridOnto(*physical.Picture, *image, options.OffsetX, options.OffsetY)) {
+        // A whole --origin over a picture is the pixel grid's offset.
+        const int x = options.OriginX ? static_cast<int>(*options.OriginX) : options.OffsetX;
+        const int y = options.OriginY ? static_cast<int>(*options.OriginY) : options.OffsetY;
+        if (!LayGridOnto(*physical.Picture, *image, x, y)) {
             SayError("cannot lay the grid onto the picture");
             return ExitFailed;
         }
@@ -434,8 +497,14 @@ int ApplyPhysicalOptions(const CommandOptions& options, SettingsFile& file,
     // The fit finds the counts, so the grid's own do not matter.
     if (const Result<HexLayout> layout = HexLayout::Create(settings, 1, 1); options.Fit && layout) {
         const FitCounts counts =
-            FitGridToPicture(*layout, physical.Picture->Width(), physical.Picture->Height(),
-                             options.OffsetX, options.OffsetY);
+            WantsMapGeometry(options)
+                ? FitMapGridToPicture(settings, PlacementOf(options, settings),
+                                      physical.Picture->Width(), physical.Picture->Height())
+                : FitGridToPicture(*layout, physical.Picture->Width(), physical.Picture->Height(),
+                                   options.OriginX ? static_cast<std::int64_t>(*options.OriginX)
+                                                   : options.OffsetX,
+                                   options.OriginY ? static_cast<std::int64_t>(*options.OriginY)
+                                                   : options.OffsetY);
         chosen.HexesPerRow = counts.HexesPerRow;
         chosen.HexesPerColumn = counts.HexesPerColumn;
         ApplyOverrides(chosen, file);

@@ -134,7 +134,7 @@ TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
         {{"--output", "grid.jpg"}, 2, "\".jpg\""},
         {{"--output", "-", "--format", "svg"}, 2, "needs a file name ending in .svg"},
         {{"--output", "grid", "--format", "pdf"}, 2, "needs a file name ending in .pdf"},
-        {{"--side", "700"}, 2, "--side takes a whole number from 5 to 600, not \"700\""},
+        {{"--side", "700"}, 2, "--side takes a number from 5 to 600, not \"700\""},
         {{"--dpi", "0"}, 2, "--dpi"},
         {{"--settings"}, 2, "--settings needs a value"},
     };
