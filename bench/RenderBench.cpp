@@ -9,7 +9,7 @@
 //   build/bench/cellweave-bench vector    (the 100 x 100 grid as PNG, SVG, PDF and a poster)
 //   build/bench/cellweave-bench large     (the 1000 x 1000 grid in bands under 1 GiB; minutes)
 #include "canvas/FontHandle.h"
-#include "cli/BandedOutput.h"
+#include "export/BandedOutput.h"
 #include "output/ImageStream.h"
 #include "output/PngWriter.h"
 #include "render/GridBands.h"

@@ -3,6 +3,7 @@
 
 #include "common/Color.h"
 #include "common/Result.h"
+#include "export/ImageFormat.h"
 #include "render/GridSettings.h"
 
 #include <cstdint>
@@ -13,8 +14,6 @@ namespace cellweave {
 
 // The values the options take, read from their text and written back in the same forms for
 // --show-settings. A refusal is one line that names the option (`name`) and what it takes.
-
-enum class ImageFormat { Png, Bmp, Svg, Pdf };
 
 // "png", "bmp", "svg" or "pdf": the --format value and the output name's extension.
 const char* FormatName(ImageFormat format);

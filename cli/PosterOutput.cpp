@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 namespace cellweave {
@@ -83,8 +82,6 @@ Result<double> ParsePaperLength(const std::string& name, const char* text) {
                                    "or 0, not \"" + typed + "\"");
 }
 
-namespace {
-
 PosterSheet SheetOf(const PosterOptions& options) {
     return {options.Paper->WidthPoints, options.Paper->HeightPoints, options.MarginPoints,
             options.OverlapPoints,
@@ -95,8 +92,6 @@ std::string PaperText(const PosterOptions& options) {
     return options.Paper->Name + (options.Landscape ? " landscape" : "");
 }
 
-} // namespace
-
 std::optional<std::string> RefusedPosterPage(const PosterOptions& options) {
     if (!options.Paper) return std::nullopt;
     // The page's own limits do not depend on the grid: a one-pixel grid finds them.
@@ -104,31 +99,6 @@ std::optional<std::string> RefusedPosterPage(const PosterOptions& options) {
     if (layout) return std::nullopt;
     return PaperText(options) + " with --margin " + options.MarginText + " and --overlap " +
            options.OverlapText + ": " + layout.Error();
-}
-
-int WritePosterOutput(const std::string& path, const HexLayout& grid,
-                      std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch,
-                      const PosterOptions& options,
-                      const std::function<void(const std::string&)>& inform) {
-    const Result<PosterLayout> layout = ComputePosterLayout(SheetOf(options), grid, pixelsPerInch);
-    if (!layout) {
-        std::fprintf(stderr, "cellweave-render: Cannot write \"%s\": %s\n", path.c_str(),
-                     layout.Error().c_str());
-        return 1;
-    }
-    inform("poster: " + std::to_string(1 + layout->TileCount()) + " pages of " +
-           PaperText(options) + " (1 overview + " + std::to_string(layout->Columns) + " × " +
-           std::to_string(layout->Rows) + " tiles)");
-    const Status written =
-        WritePosterFile(path, grid, std::move(numberFont), pixelsPerInch, *layout);
-    if (!written) {
-        std::fprintf(stderr, "cellweave-render: %s\n", written.Error().c_str());
-        return 1;
-    }
-    std::error_code ignored;
-    const std::filesystem::path shown = std::filesystem::absolute(path, ignored);
-    inform("Image file saved as: " + (shown.empty() ? path : shown.string()));
-    return 0;
 }
 
 } // namespace cellweave

@@ -3,7 +3,7 @@
 
 #include "canvas/FontHandle.h"
 #include "common/Result.h"
-#include "render/HexLayout.h"
+#include "vector/Poster.h"
 
 #include <functional>
 #include <memory>
@@ -44,11 +44,9 @@ Result<double> ParsePaperLength(const std::string& name, const char* text);
 // Why the paper, margin and overlap leave no tile to print, naming them; nothing when they do.
 std::optional<std::string> RefusedPosterPage(const PosterOptions& options);
 
-// Writes the grid as a poster PDF at pixelsPerInch; tells `inform` how many pages it has and where
-// it went, and prints a failure on standard error. The exit code: 0 written, 1 not.
-int WritePosterOutput(const std::string& path, const HexLayout& grid,
-                      std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch,
-                      const PosterOptions& options,
-                      const std::function<void(const std::string&)>& inform);
+// The sheet the options describe, and the paper's name for messages ("a4 landscape"); for
+// options with a paper.
+PosterSheet SheetOf(const PosterOptions& options);
+std::string PaperText(const PosterOptions& options);
 
 } // namespace cellweave

@@ -3,23 +3,17 @@
 // without any window.
 #include "canvas/FontHandle.h"
 #include "canvas/MemoryBudget.h"
-#include "cli/BandedOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/DescriptorSink.h"
-#include "cli/MapOverlay.h"
 #include "cli/PhysicalSize.h"
 #include "cli/PosterOutput.h"
-#include "cli/VectorOutput.h"
+#include "export/GridExport.h"
+#include "export/PictureUnderlay.h"
 #include "faults/FailureReport.h"
-#include "files/AtomicFileWriter.h"
 #include "files/TemporaryFileCleanup.h"
-#include "output/BmpWriter.h"
-#include "output/PngWriter.h"
-#include "render/HexGrid.h"
 #include "render/HexLayout.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
-#include "vector/VectorRaster.h"
 
 #include <algorithm>
 #include <chrono>
@@ -121,23 +115,22 @@ class ProgressLine {
     int lastPercent_ = -1;
 };
 
-class TerminalReporter : public RenderReporter {
+// The export's lines on the messages' stream, its progress on the bar, warnings on standard
+// error.
+class TerminalReporter : public ExportReporter {
   public:
     TerminalReporter(ProgressLine& progress, const Messages& messages)
         : progress_(progress), messages_(messages) {}
-    void ShowSizeText(const std::string& text) override { messages_.Line(text); }
-    void ShowError(const std::string& message) override {
-        progress_.End();
-        SayError(message);
+    void Line(const std::string& text) override { messages_.Line(text); }
+    void Warning(const std::string& text) override { SayError("warning: " + text); }
+    void Progress(const char* stage, std::int64_t done, std::int64_t total) override {
+        if (std::string_view(stage) == "Working") {
+            progress_.ShowRows(stage, done, total);
+        } else {
+            progress_.Show(stage, static_cast<int>(total > 0 ? done * 100 / total : 0));
+        }
     }
-    void ShowProgress() override { progress_.Show("Rendering", 0); }
-    void SetProgress(int value) override { progress_.Show("Rendering", value); }
-    void HideProgress() override { progress_.End(); }
-    void ReportCreationFailure(const char* procedure, int line) override {
-        progress_.End();
-        std::fprintf(stderr, "cellweave-render: internal failure in %s() at line %d\n", procedure,
-                     line);
-    }
+    void Finished() override { progress_.End(); }
 
   private:
     ProgressLine& progress_;
@@ -205,110 +198,11 @@ std::shared_ptr<const FontHandle> NumberFont(const GridSettings& settings, int d
     return nullptr;
 }
 
-// What can be known about the output before rendering is known before rendering: whether the
-// grid, or the picture it is laid onto, fits a BMP's size fields, and, by creating the fresh
-// file, whether the folder takes it.
-Status OpenOutput(AtomicFileWriter& file, const CommandOptions& options, const HexLayout* layout,
-                  const RasterImage* picture) {
-    if (options.Format == ImageFormat::Bmp && picture != nullptr) {
-        if (const auto header = BuildBmpHeader(picture->Width(), picture->Height()); !header) {
-            return Status::Failure("Cannot write \"" + options.OutputPath +
-                                   "\": " + header.Error());
-        }
-    } else if (options.Format == ImageFormat::Bmp && layout != nullptr) {
-        if (const auto header = BuildBmpHeader(layout->ImageWidth(), layout->ImageHeight());
-            !header) {
-            return Status::Failure("Cannot write \"" + options.OutputPath +
-                                   "\": " + header.Error());
-        }
-    }
-    if (options.OutputPath == StandardOutputName) return Status::Ok();
-    return file.Open(options.OutputPath);
-}
-
-Status WriteImage(const CommandOptions& options, AtomicFileWriter& file, const RasterImage& image,
-                  const WriteProgress& saving) {
-    const bool bmp = options.Format == ImageFormat::Bmp;
-    // A PNG states its resolution only when a physical size was asked for.
-    PngMetadata metadata;
-    if (options.HexSize) metadata.PixelsPerInch = options.PixelsPerInch;
-    if (options.OutputPath != StandardOutputName) {
-        return bmp ? WriteBmpFile(file, image, saving)
-                   : WritePngFile(file, image, saving, metadata);
-    }
-    DescriptorSink sink(STDOUT_FILENO);
-    return bmp ? EncodeBmp(image, sink, saving) : EncodePng(image, sink, saving, metadata);
-}
-
 // What --hex-size and --onto bring to the rendering: the side chosen and the picture read.
 struct Physical {
     std::optional<HexSideChoice> Choice;
     std::unique_ptr<RasterImage> Picture;
 };
-
-struct BandedRun {
-    std::int64_t BandRows;
-    int Threads; // of the PNG writer
-    std::uint64_t Budget;
-    bool LimitedByMemory;
-};
-
-// The grid is drawn a band of rows at a time, each band saved while the next is drawn, within the
-// memory budget whatever the grid's size; the pixels are those of the whole rendering.
-int RenderInBands(const CommandOptions& options, const HexLayout& layout, const Messages& messages,
-                  AtomicFileWriter& outputFile, std::shared_ptr<const FontHandle> numberFont,
-                  const BandedRun& run) {
-    Result<GridBandPainter> painter = GridBandPainter::Create(layout, std::move(numberFont));
-    if (!painter) {
-        SayError(painter.Error());
-        return ExitFailed;
-    }
-    messages.Line(ImageSizeText(painter->GridWidth(), painter->GridHeight()));
-    if (run.LimitedByMemory) {
-        messages.Line("Drawn and saved in bands of " + std::to_string(run.BandRows) +
-                      " rows to stay within " + std::to_string(run.Budget >> 20) + " MiB");
-    }
-    DescriptorSink standardOutput(STDOUT_FILENO);
-    const bool toFile = options.OutputPath != StandardOutputName;
-    ByteSink& sink = toFile ? static_cast<ByteSink&>(outputFile) : standardOutput;
-    const bool bmp = options.Format == ImageFormat::Bmp;
-    PngMetadata metadata;
-    if (options.HexSize) metadata.PixelsPerInch = options.PixelsPerInch;
-    Result<std::unique_ptr<ImageStreamWriter>> writer =
-        bmp ? CreateBmpStream(sink, painter->GridWidth(), painter->GridHeight(),
-                              PixelFormat::Rgba8888)
-            : CreatePngStreamOnThreads(sink, painter->GridWidth(), painter->GridHeight(),
-                                       PixelFormat::Rgba8888, {}, run.Threads, metadata);
-    Status written = writer ? Status::Ok() : Status::Failure(writer.Error());
-    ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
-    if (written) {
-        const std::int64_t total = painter->GridHeight();
-        written = WriteGridInBands(*painter, **writer, run.BandRows, [&](std::int64_t rows) {
-            progress.ShowRows("Working", rows, total);
-        });
-    }
-    progress.End();
-    if (!written) {
-        // A failed write already names the file and the system's reason.
-        if (toFile && !outputFile.Failed()) {
-            outputFile.Discard();
-            written =
-                Status::Failure("Cannot write \"" + options.OutputPath + "\": " + written.Error());
-        }
-        SayError(written.Error());
-        return ExitFailed;
-    }
-    if (toFile) {
-        if (Status committed = outputFile.Commit(); !committed) {
-            SayError(committed.Error());
-            return ExitFailed;
-        }
-        if (!outputFile.Warning().empty()) SayError("warning: " + outputFile.Warning());
-    }
-    messages.Line(toFile ? "Image file saved as: " + AbsolutePath(options.OutputPath)
-                         : "Image written to standard output");
-    return ExitWritten;
-}
 
 // Grid pixels per inch on a page, which sets the size the grid is printed at: with --hex-size,
 // one grid pixel is the asked length across flats over the pixels the chosen hexes measure, so
@@ -329,137 +223,48 @@ MapPlacement PlacementOf(const CommandOptions& options, const GridSettings& sett
     return map;
 }
 
-// A grid with real-valued geometry is drawn by the vector painter, at the picture's size over
-// the picture, or else at the size that reaches the grid's far corner.
-int RenderMapAndWrite(const CommandOptions& options, const HexLayout& layout,
-                      const Messages& messages, Physical& physical, AtomicFileWriter& outputFile) {
-    const std::int64_t width = physical.Picture ? physical.Picture->Width() : layout.ImageWidth();
-    const std::int64_t height =
-        physical.Picture ? physical.Picture->Height() : layout.ImageHeight();
-    messages.Line(ImageSizeText(width, height));
-    Result<std::unique_ptr<RasterImage>> grid =
-        RasterizeGrid(layout, NumberFont(layout.Settings(), NumberFontDpi(options)), width, height);
-    if (!grid) {
-        SayError(grid.Error());
-        return ExitFailed;
-    }
-    const RasterImage* image = grid->get();
-    if (physical.Picture) {
-        if (!LayGridOnto(*physical.Picture, **grid, 0, 0)) {
-            SayError("cannot lay the grid onto the picture");
-            return ExitFailed;
-        }
-        image = physical.Picture.get();
-    }
-    ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
-    const WriteProgress saving = [&progress](int percent) { progress.Show("Saving", percent); };
-    const Status written = WriteImage(options, outputFile, *image, saving);
-    progress.End();
-    if (!written) {
-        SayError(written.Error());
-        return ExitFailed;
-    }
-    if (!outputFile.Warning().empty()) SayError("warning: " + outputFile.Warning());
-    messages.Line(options.OutputPath == StandardOutputName
-                      ? "Image written to standard output"
-                      : "Image file saved as: " + AbsolutePath(options.OutputPath));
-    return ExitWritten;
-}
-
 int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                    const Messages& messages, Physical& physical) {
-    const bool map = WantsMapGeometry(options);
     // Settings no grid can be drawn with are refused here, each output in its own words.
     const Result<HexLayout> layout =
-        map ? HexLayout::CreateOnMap(settings, PlacementOf(options, settings))
-            : HexLayout::Create(settings);
-    if (!layout && options.Poster.Paper) {
-        SayError("Cannot write \"" + options.OutputPath + "\": " + layout.Error());
+        WantsMapGeometry(options) ? HexLayout::CreateOnMap(settings, PlacementOf(options, settings))
+                                  : HexLayout::Create(settings);
+    if (!layout) {
+        SayError(options.Poster.Paper
+                     ? "Cannot write \"" + options.OutputPath + "\": " + layout.Error()
+                     : layout.Error());
         return ExitFailed;
     }
-    if (!layout && IsVector(options.Format)) {
-        SayError(layout.Error());
-        return ExitFailed;
-    }
+    ExportRequest request;
+    request.Format = options.Format;
+    request.Path = options.OutputPath;
+    DescriptorSink standardOutput(STDOUT_FILENO);
+    if (options.OutputPath == StandardOutputName) request.Stream = &standardOutput;
+    // A PNG states its resolution only when a physical size was asked for.
+    if (options.HexSize) request.Metadata.PixelsPerInch = options.PixelsPerInch;
+    request.PagePixelsPerInch = PagePixelsPerInch(physical);
     if (options.Poster.Paper) {
-        return WritePosterOutput(options.OutputPath, *layout,
-                                 NumberFont(settings, NumberFontDpi(options)),
-                                 PagePixelsPerInch(physical), options.Poster,
-                                 [&messages](const std::string& line) { messages.Line(line); });
+        request.Poster = SheetOf(options.Poster);
+        request.PaperName = PaperText(options.Poster);
     }
-    if (IsVector(options.Format)) {
-        const double ppi = PagePixelsPerInch(physical);
-        messages.Line(VectorPageText(*layout, ppi));
-        const Status written = WriteVectorOutput(options.OutputPath, options.Format, *layout,
-                                                 NumberFont(settings, NumberFontDpi(options)), ppi);
-        if (!written) {
-            SayError(written.Error());
-            return ExitFailed;
-        }
-        messages.Line("Image file saved as: " + AbsolutePath(options.OutputPath));
-        return ExitWritten;
-    }
-    AtomicFileWriter outputFile;
-    if (Status opened =
-            OpenOutput(outputFile, options, layout ? &*layout : nullptr, physical.Picture.get());
-        !opened) {
-        SayError(opened.Error());
-        return ExitFailed;
-    }
-    if (map) {
-        if (!layout) {
-            SayError(layout.Error());
-            return ExitFailed;
-        }
-        return RenderMapAndWrite(options, *layout, messages, physical, outputFile);
-    }
-    const std::shared_ptr<const FontHandle> numberFont =
-        NumberFont(settings, NumberFontDpi(options));
-    // Settings no grid can be drawn with are the renderer's to report. A picture to lay the grid
-    // onto is in memory already, and so is the whole grid then; every other grid is drawn in
-    // bands and saved as it is drawn.
-    if (!physical.Picture && layout) {
-        const std::uint64_t budget = options.MaxMemory.value_or(UsableMemoryBytes() / 2);
-        const HexGeometry& geometry = layout->Geometry();
-        // The PNG writer's threads each hold pieces of rows; where those would take more than
-        // three quarters of the budget, the single stream, which holds a row, leaves the bands
-        // their room.
-        int threads = PngStreamThreads();
-        if (PngStreamMemoryBytes(geometry.GridWidth, threads) > budget / 4 * 3) threads = 1;
-        const std::uint64_t writerBytes = options.Format == ImageFormat::Bmp
-                                              ? static_cast<std::uint64_t>(geometry.GridWidth) * 4
-                                              : PngStreamMemoryBytes(geometry.GridWidth, threads);
-        const BandPlan plan = PlanBands(*layout, budget, writerBytes);
-        return RenderInBands(options, *layout, messages, outputFile, numberFont,
-                             {plan.BandRows, threads, budget, plan.LimitedByMemory});
-    }
+    request.Picture = physical.Picture.get();
+    // A whole --origin over a picture is the pixel grid's offset.
+    request.OffsetX =
+        options.OriginX ? static_cast<std::int64_t>(*options.OriginX) : options.OffsetX;
+    request.OffsetY =
+        options.OriginY ? static_cast<std::int64_t>(*options.OriginY) : options.OffsetY;
+    request.MemoryBudget = options.MaxMemory.value_or(0);
+
     ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
     TerminalReporter reporter(progress, messages);
-    HexGridRenderer renderer(reporter);
-    if (renderer.CreateHexGrid(settings, numberFont, settings.HexesPerColumn,
-                               settings.HexesPerRow) != 1)
-        return ExitFailed;
-
-    const RasterImage* image = renderer.GridImage();
-    if (physical.Picture) {
-        // A whole --origin over a picture is the pixel grid's offset.
-        const int x = options.OriginX ? static_cast<int>(*options.OriginX) : options.OffsetX;
-        const int y = options.OriginY ? static_cast<int>(*options.OriginY) : options.OffsetY;
-        if (!LayGridOnto(*physical.Picture, *image, x, y)) {
-            SayError("cannot lay the grid onto the picture");
-            return ExitFailed;
-        }
-        image = physical.Picture.get();
-    }
-    const WriteProgress saving = [&progress](int percent) { progress.Show("Saving", percent); };
-    const Status written = WriteImage(options, outputFile, *image, saving);
+    const Status written =
+        ExportGrid(*layout, NumberFont(settings, NumberFontDpi(options)), request, reporter);
     progress.End();
     if (!written) {
         SayError(written.Error());
         return ExitFailed;
     }
-    if (!outputFile.Warning().empty()) SayError("warning: " + outputFile.Warning());
-    messages.Line(options.OutputPath == StandardOutputName
+    messages.Line(request.Stream != nullptr
                       ? "Image written to standard output"
                       : "Image file saved as: " + AbsolutePath(options.OutputPath));
     return ExitWritten;

@@ -3,6 +3,7 @@
 // back with poppler, whose neighbouring tiles must repeat the same drawing in their overlap.
 #include "cli/PosterOutput.h"
 #include "cli/PhysicalSize.h"
+#include "export/GridExport.h"
 #include "render/HexLayout.h"
 #include "testing/PictureFiles.h"
 #include "testing/ScratchFiles.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,38 @@ namespace {
 
 HexLayout LayoutOf(const GridSettings& settings) {
     return *HexLayout::Create(settings);
+}
+
+// The poster written through the export path as the command writes it: 0, its lines and where
+// it went; or 1 with the reason on standard error.
+int WritePosterOutput(const std::string& path, const HexLayout& grid,
+                      std::shared_ptr<const FontHandle> numberFont, double pixelsPerInch,
+                      const PosterOptions& options,
+                      const std::function<void(const std::string&)>& inform) {
+    class Lines : public ExportReporter {
+      public:
+        explicit Lines(const std::function<void(const std::string&)>& inform) : inform_(inform) {}
+        void Line(const std::string& text) override { inform_(text); }
+        void Warning(const std::string&) override {}
+        void Progress(const char*, std::int64_t, std::int64_t) override {}
+        void Finished() override {}
+
+      private:
+        const std::function<void(const std::string&)>& inform_;
+    } lines(inform);
+    ExportRequest request;
+    request.Format = ImageFormat::Pdf;
+    request.Path = path;
+    request.PagePixelsPerInch = pixelsPerInch;
+    request.Poster = SheetOf(options);
+    request.PaperName = PaperText(options);
+    const Status written = ExportGrid(grid, std::move(numberFont), request, lines);
+    if (!written) {
+        std::fprintf(stderr, "%s\n", written.Error().c_str());
+        return 1;
+    }
+    inform("Image file saved as: " + path);
+    return 0;
 }
 
 using test::PageText;

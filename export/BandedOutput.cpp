@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/BandedOutput.h"
+#include "export/BandedOutput.h"
 
 #include "canvas/RasterImage.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/MapOverlay.h"
+#include "export/PictureUnderlay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: MIT
+#include "export/GridExport.h"
+
+#include "canvas/MemoryBudget.h"
+#include "export/BandedOutput.h"
+#include "export/PictureUnderlay.h"
+#include "files/AtomicFileWriter.h"
+#include "output/BmpWriter.h"
+#include "output/ImageStream.h"
+#include "render/HexGrid.h"
+#include "render/RenderReporter.h"
+#include "vector/VectorFile.h"
+#include "vector/VectorRaster.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+namespace cellweave {
+namespace {
+
+bool IsVector(ImageFormat format) {
+    return format == ImageFormat::Svg || format == ImageFormat::Pdf;
+}
+
+std::uint64_t BudgetOf(const ExportRequest& request) {
+    return request.MemoryBudget != 0 ? request.MemoryBudget : UsableMemoryBytes() / 2;
+}
+
+// The renderer's reports, passed on; its refusal is kept as the export's reason.
+class RenderToExport : public RenderReporter {
+  public:
+    explicit RenderToExport(ExportReporter& reporter) : reporter_(reporter) {}
+    void ShowSizeText(const std::string& text) override { reporter_.Line(text); }
+    void ShowError(const std::string& message) override {
+        reporter_.Finished();
+        error = message;
+    }
+    void ShowProgress() override { reporter_.Progress("Rendering", 0, 100); }
+    void SetProgress(int value) override { reporter_.Progress("Rendering", value, 100); }
+    void HideProgress() override { reporter_.Finished(); }
+    void ReportCreationFailure(const char* procedure, int line) override {
+        reporter_.Finished();
+        error =
+            "internal failure in " + std::string(procedure) + "() at line " + std::to_string(line);
+    }
+    std::string error;
+
+  private:
+    ExportReporter& reporter_;
+};
+
+// The file, or the stream, a raster image goes to, opened before any drawing so that a folder
+// that does not take it is known at once.
+class RasterTarget {
+  public:
+    explicit RasterTarget(const ExportRequest& request) : request_(request) {}
+
+    // What can be known before drawing is known before drawing: whether the image fits a BMP's
+    // size fields, and, by creating the fresh file, whether the folder takes it.
+    Status Open(std::int64_t width, std::int64_t height) {
+        if (request_.Format == ImageFormat::Bmp) {
+            if (const auto header = BuildBmpHeader(width, height); !header)
+                return Status::Failure("Cannot write \"" + request_.Path + "\": " + header.Error());
+        }
+        if (request_.Stream != nullptr) return Status::Ok();
+        return file_.Open(request_.Path);
+    }
+
+    ByteSink& Sink() { return request_.Stream != nullptr ? *request_.Stream : file_; }
+
+    // A failed write already names the file and the system's reason; a refusal does not.
+    Status Failed(Status failure) {
+        if (request_.Stream != nullptr || file_.Failed()) return failure;
+        file_.Discard();
+        return Status::Failure("Cannot write \"" + request_.Path + "\": " + failure.Error());
+    }
+
+    Status Commit(ExportReporter& reporter) {
+        if (request_.Stream != nullptr) return Status::Ok();
+        if (Status committed = file_.Commit(); !committed) return committed;
+        if (!file_.Warning().empty()) reporter.Warning(file_.Warning());
+        return Status::Ok();
+    }
+
+    // A whole image through the encoder of the format, with the saving's progress.
+    Status WriteWhole(const RasterImage& image, ExportReporter& reporter) {
+        const WriteProgress saving = [&reporter](int percent) {
+            reporter.Progress("Saving", percent, 100);
+        };
+        const bool bmp = request_.Format == ImageFormat::Bmp;
+        Status written = Status::Ok();
+        if (request_.Stream != nullptr) {
+            written = bmp ? EncodeBmp(image, Sink(), saving)
+                          : EncodePng(image, Sink(), saving, request_.Metadata);
+        } else {
+            written = bmp ? WriteBmpFile(file_, image, saving)
+                          : WritePngFile(file_, image, saving, request_.Metadata);
+        }
+        reporter.Finished();
+        if (!written) return written;
+        if (!file_.Warning().empty()) reporter.Warning(file_.Warning());
+        return Status::Ok();
+    }
+
+  private:
+    const ExportRequest& request_;
+    AtomicFileWriter file_;
+};
+
+Status ExportPoster(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                    const ExportRequest& request, ExportReporter& reporter) {
+    const Result<PosterLayout> poster =
+        ComputePosterLayout(*request.Poster, layout, request.PagePixelsPerInch);
+    if (!poster) return Status::Failure("Cannot write \"" + request.Path + "\": " + poster.Error());
+    reporter.Line("poster: " + std::to_string(1 + poster->TileCount()) + " pages of " +
+                  request.PaperName + " (1 overview + " + std::to_string(poster->Columns) + " × " +
+                  std::to_string(poster->Rows) + " tiles)");
+    return WritePosterFile(request.Path, layout, std::move(numberFont), request.PagePixelsPerInch,
+                           *poster);
+}
+
+Status ExportVector(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                    const ExportRequest& request, ExportReporter& reporter) {
+    reporter.Line(VectorPageText(layout, request.PagePixelsPerInch));
+    const VectorFormat format =
+        request.Format == ImageFormat::Svg ? VectorFormat::Svg : VectorFormat::Pdf;
+    if (request.Stream != nullptr) {
+        return EncodeVectorGrid(*request.Stream, format, layout, std::move(numberFont),
+                                request.PagePixelsPerInch);
+    }
+    return WriteVectorFile(request.Path, format, layout, std::move(numberFont),
+                           request.PagePixelsPerInch);
+}
+
+// A grid with real-valued geometry, drawn by the vector painter at the picture's size over the
+// picture, or else at the size that reaches the grid's far corner.
+Status ExportMapGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                     const ExportRequest& request, ExportReporter& reporter, RasterTarget& target) {
+    RasterImage* picture = request.Picture;
+    const std::int64_t width = picture != nullptr ? picture->Width() : layout.ImageWidth();
+    const std::int64_t height = picture != nullptr ? picture->Height() : layout.ImageHeight();
+    reporter.Line(ImageSizeText(width, height));
+    Result<std::unique_ptr<RasterImage>> grid =
+        RasterizeGrid(layout, std::move(numberFont), width, height);
+    if (!grid) return Status::Failure(grid.Error());
+    const RasterImage* image = grid->get();
+    if (picture != nullptr) {
+        if (!LayGridOnto(*picture, **grid, 0, 0))
+            return Status::Failure("cannot lay the grid onto the picture");
+        image = picture;
+    }
+    return target.WriteWhole(*image, reporter);
+}
+
+// A pixel grid over a picture: the whole grid, then the picture with it.
+Status ExportOntoPicture(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                         const ExportRequest& request, ExportReporter& reporter,
+                         RasterTarget& target) {
+    RenderToExport relay(reporter);
+    HexGridRenderer renderer(relay);
+    if (renderer.CreateHexGrid(layout.Settings(), std::move(numberFont), layout.Rows(),
+                               layout.Columns()) != 1)
+        return Status::Failure(relay.error);
+    if (!LayGridOnto(*request.Picture, *renderer.GridImage(), static_cast<int>(request.OffsetX),
+                     static_cast<int>(request.OffsetY)))
+        return Status::Failure("cannot lay the grid onto the picture");
+    return target.WriteWhole(*request.Picture, reporter);
+}
+
+// The grid drawn a band of rows at a time, each band saved while the next is drawn, within the
+// memory budget whatever the grid's size; the pixels are those of the whole rendering.
+Status ExportInBands(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                     const ExportRequest& request, ExportReporter& reporter, RasterTarget& target) {
+    const std::uint64_t budget = BudgetOf(request);
+    const std::int64_t width = layout.ImageWidth();
+    // The PNG writer's threads each hold pieces of rows; where those would take more than three
+    // quarters of the budget, the single stream, which holds a row, leaves the bands their room.
+    int threads = PngStreamThreads();
+    if (PngStreamMemoryBytes(width, threads) > budget / 4 * 3) threads = 1;
+    const bool bmp = request.Format == ImageFormat::Bmp;
+    const std::uint64_t writerBytes =
+        bmp ? static_cast<std::uint64_t>(width) * 4 : PngStreamMemoryBytes(width, threads);
+    const BandPlan plan = PlanBands(layout, budget, writerBytes);
+
+    Result<GridBandPainter> painter = GridBandPainter::Create(layout, std::move(numberFont));
+    if (!painter) return Status::Failure(painter.Error());
+    reporter.Line(ImageSizeText(painter->GridWidth(), painter->GridHeight()));
+    if (plan.LimitedByMemory) {
+        reporter.Line("Drawn and saved in bands of " + std::to_string(plan.BandRows) +
+                      " rows to stay within " + std::to_string(budget >> 20) + " MiB");
+    }
+    Result<std::unique_ptr<ImageStreamWriter>> writer =
+        bmp ? CreateBmpStream(target.Sink(), painter->GridWidth(), painter->GridHeight(),
+                              PixelFormat::Rgba8888)
+            : CreatePngStreamOnThreads(target.Sink(), painter->GridWidth(), painter->GridHeight(),
+                                       PixelFormat::Rgba8888, {}, threads, request.Metadata);
+    Status written = writer ? Status::Ok() : Status::Failure(writer.Error());
+    if (written) {
+        const std::int64_t total = painter->GridHeight();
+        written = WriteGridInBands(*painter, **writer, plan.BandRows, [&](std::int64_t rows) {
+            reporter.Progress("Working", rows, total);
+        });
+    }
+    reporter.Finished();
+    if (!written) return target.Failed(written);
+    return target.Commit(reporter);
+}
+
+} // namespace
+
+bool NameEndsInFormat(const std::string& path, ImageFormat format) {
+    if (!IsVector(format)) return false;
+    std::string name = std::filesystem::path(path).filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    const std::string tail = format == ImageFormat::Svg ? ".svg" : ".pdf";
+    return name.size() > tail.size() &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string VectorPageText(const HexLayout& layout, double pixelsPerInch) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Vector page = %lld x %lld pixels at %g ppi",
+                  static_cast<long long>(layout.ImageWidth()),
+                  static_cast<long long>(layout.ImageHeight()), pixelsPerInch);
+    return text;
+}
+
+bool WholeGridFits(const HexLayout& layout, std::uint64_t memoryBudget) {
+    const std::uint64_t budget = memoryBudget != 0 ? memoryBudget : UsableMemoryBytes() / 2;
+    const auto bytes = static_cast<long double>(layout.WorkWidth()) *
+                       static_cast<long double>(layout.WorkHeight()) * 4.0L;
+    return bytes <= static_cast<long double>(budget);
+}
+
+Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                  const ExportRequest& request, ExportReporter& reporter) {
+    if (request.Poster) return ExportPoster(layout, std::move(numberFont), request, reporter);
+    if (IsVector(request.Format))
+        return ExportVector(layout, std::move(numberFont), request, reporter);
+
+    RasterTarget target(request);
+    const bool onPicture = request.Picture != nullptr;
+    const std::int64_t width = onPicture ? request.Picture->Width() : layout.ImageWidth();
+    const std::int64_t height = onPicture ? request.Picture->Height() : layout.ImageHeight();
+    if (Status opened = target.Open(width, height); !opened) return opened;
+    if (layout.Map())
+        return ExportMapGrid(layout, std::move(numberFont), request, reporter, target);
+    if (onPicture)
+        return ExportOntoPicture(layout, std::move(numberFont), request, reporter, target);
+    return ExportInBands(layout, std::move(numberFont), request, reporter, target);
+}
+
+} // namespace cellweave

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "canvas/FontHandle.h"
+#include "canvas/RasterImage.h"
+#include "common/ByteSink.h"
+#include "common/Result.h"
+#include "export/ImageFormat.h"
+#include "output/PngWriter.h"
+#include "render/HexLayout.h"
+#include "vector/Poster.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace cellweave {
+
+// "Vector page = W x H pixels at N ppi".
+std::string VectorPageText(const HexLayout& layout, double pixelsPerInch);
+
+// What an export tells its user while it works. Every call comes from the exporting thread.
+class ExportReporter {
+  public:
+    virtual ~ExportReporter() = default;
+    // An informational line: the image size, the bands, the poster's pages.
+    virtual void Line(const std::string& text) = 0;
+    // A warning that does not stop the export, such as a folder that could not be synced.
+    virtual void Warning(const std::string& text) = 0;
+    // The work of one stage ("Rendering", "Saving", "Working") done so far, out of total (rows
+    // for a grid saved as it is drawn, percent otherwise); Finished when the stage ends.
+    virtual void Progress(const char* stage, std::int64_t done, std::int64_t total) = 0;
+    virtual void Finished() = 0;
+};
+
+// Where the grid goes and how. A file is replaced only once the new one is complete; a stream
+// (standard output) takes PNG and BMP as they are written.
+struct ExportRequest {
+    ImageFormat Format = ImageFormat::Png;
+    std::string Path;
+    ByteSink* Stream = nullptr;
+    // A PNG's resolution, when a physical size was asked for.
+    PngMetadata Metadata;
+    // SVG, PDF and posters: grid pixels per inch on the page.
+    double PagePixelsPerInch = 96;
+    // A PDF of several pages to trim and glue, and the paper's name for the message.
+    std::optional<PosterSheet> Poster;
+    std::string PaperName;
+    // A picture to lay the grid over: the image written is the picture with the grid, at the
+    // picture's size; the grid's top-left corner at the offset (an integer layout's; a layout
+    // on a map carries its own origin). The picture is changed in place.
+    RasterImage* Picture = nullptr;
+    std::int64_t OffsetX = 0;
+    std::int64_t OffsetY = 0;
+    // The bytes the pixels may take; a grid whose work image exceeds it is drawn and saved band
+    // by band. 0: half of what the machine can give.
+    std::uint64_t MemoryBudget = 0;
+};
+
+// Draws the grid of the layout and writes it as the request says: a vector file or a poster, a
+// grid drawn onto a picture, a grid with real-valued geometry drawn by the vector painter, or a
+// pixel grid drawn and saved band by band within the memory budget. The failure's reason names
+// the file where the file is the cause.
+[[nodiscard]] Status ExportGrid(const HexLayout& layout,
+                                std::shared_ptr<const FontHandle> numberFont,
+                                const ExportRequest& request, ExportReporter& reporter);
+
+// Whether the whole work image of the layout fits the budget (0: half of what the machine can
+// give): the clipboard and the preview need it whole.
+bool WholeGridFits(const HexLayout& layout, std::uint64_t memoryBudget);
+
+} // namespace cellweave

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace cellweave {
+
+// The formats a grid is written in.
+enum class ImageFormat { Png, Bmp, Svg, Pdf };
+
+// Whether the file name's extension is the vector format's own (.svg, .pdf in any letter case).
+bool NameEndsInFormat(const std::string& path, ImageFormat format);
+
+} // namespace cellweave

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+#include "export/GridExport.h"
+#include "output/BmpWriter.h"
+#include "output/PngReader.h"
+#include "render/HexGrid.h"
+#include "render/HexLayout.h"
+#include "testing/ScratchFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cellweave {
+namespace {
+
+HexLayout LayoutOf(const GridSettings& settings) {
+    return *HexLayout::Create(settings);
+}
+
+using test::ReadBytes;
+using test::ScratchFolder;
+
+// What the export says, kept.
+class KeptReports : public ExportReporter {
+  public:
+    void Line(const std::string& text) override { lines.push_back(text); }
+    void Warning(const std::string& text) override { warnings.push_back(text); }
+    void Progress(const char* stage, std::int64_t done, std::int64_t total) override {
+        last = std::string(stage) + " " + std::to_string(done) + "/" + std::to_string(total);
+    }
+    void Finished() override { ++finished; }
+    std::vector<std::string> lines, warnings;
+    std::string last;
+    int finished = 0;
+};
+
+Status Export(const HexLayout& layout, ImageFormat format, const std::string& path,
+              double pixelsPerInch = 96) {
+    ExportRequest request;
+    request.Format = format;
+    request.Path = path;
+    request.PagePixelsPerInch = pixelsPerInch;
+    KeptReports reports;
+    return ExportGrid(layout, nullptr, request, reports);
+}
+
+TEST(GridExport, NamesMustEndInTheirFormatsExtensionInAnyCase) {
+    const struct {
+        const char* Name;
+        ImageFormat Format;
+        bool Fits;
+    } cases[] = {
+        {"grid.svg", ImageFormat::Svg, true},      {"GRID.PDF", ImageFormat::Pdf, true},
+        {"a/grid.Pdf", ImageFormat::Pdf, true},    {"grid.pdf", ImageFormat::Svg, false},
+        {"grid.svg.png", ImageFormat::Svg, false}, {"svg", ImageFormat::Svg, false},
+        {".svg", ImageFormat::Svg, false},         {"grid.png", ImageFormat::Png, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NameEndsInFormat(c.Name, c.Format), c.Fits) << c.Name;
+}
+
+TEST(GridExport, WritesTheFormatAskedFor) {
+    GridSettings settings;
+    settings.HexesPerRow = 2;
+    settings.HexesPerColumn = 2;
+    ScratchFolder folder;
+    const HexLayout layout = LayoutOf(settings);
+    ASSERT_TRUE(Export(layout, ImageFormat::Svg, folder.File("a.svg")));
+    ASSERT_TRUE(Export(layout, ImageFormat::Pdf, folder.File("b.pdf")));
+    EXPECT_EQ(ReadBytes(folder.File("a.svg")).substr(0, 5), "<?xml");
+    EXPECT_EQ(ReadBytes(folder.File("b.pdf")).substr(0, 5), "%PDF-");
+    const HexGeometry& g = layout.Geometry();
+    EXPECT_EQ(VectorPageText(layout, 150), "Vector page = " + std::to_string(g.GridWidth) + " x " +
+                                               std::to_string(g.GridHeight) + " pixels at 150 ppi");
+}
+
+TEST(GridExport, FailureKeepsTheOldFileAndSaysWhy) {
+    ScratchFolder folder;
+    EXPECT_FALSE(Export(LayoutOf({}), ImageFormat::Svg, folder.File("missing/grid.svg")));
+    // A page beyond what the vector file can hold.
+    test::WriteBytes(folder.File("grid.pdf"), "old");
+    const Status written = Export(LayoutOf({}), ImageFormat::Pdf, folder.File("grid.pdf"), 1e-6);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(written.Error().empty());
+    EXPECT_EQ(ReadBytes(folder.File("grid.pdf")), "old");
+}
+
+// A grid whose work image exceeds the budget is drawn and saved band by band; its pixels are the
+// whole rendering's, in every raster format.
+TEST(GridExport, SavesAGridLargerThanTheBudgetInBandsWithTheWholeGridsPixels) {
+    GridSettings settings;
+    settings.HexesPerRow = 40, settings.HexesPerColumn = 30, settings.Sideless = true;
+    settings.CenterMarkers = true, settings.LineThickness = 3;
+    const HexLayout layout = LayoutOf(settings);
+    class Quiet : public RenderReporter {
+        void ShowSizeText(const std::string&) override {}
+        void ShowError(const std::string&) override {}
+        void ShowProgress() override {}
+        void SetProgress(int) override {}
+        void HideProgress() override {}
+        void ReportCreationFailure(const char*, int) override {}
+    } quiet;
+    HexGridRenderer renderer(quiet);
+    ASSERT_EQ(renderer.CreateHexGrid(settings, nullptr, 30, 40), 1);
+    const RasterImage& whole = *renderer.GridImage();
+    ScratchFolder folder;
+    for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
+        ExportRequest request;
+        request.Format = format;
+        request.Path = folder.File(format == ImageFormat::Png ? "grid.png" : "grid.bmp");
+        request.MemoryBudget = 2 << 20; // far less than the work image's 10 MB
+        KeptReports reports;
+        ASSERT_TRUE(ExportGrid(layout, nullptr, request, reports));
+        ASSERT_GE(reports.lines.size(), 2u);
+        EXPECT_EQ(reports.lines[1].rfind("Drawn and saved in bands of ", 0), 0u)
+            << reports.lines[1];
+        EXPECT_EQ(reports.last, "Working " + std::to_string(whole.Height()) + "/" +
+                                    std::to_string(whole.Height()));
+        if (format == ImageFormat::Bmp) continue; // the BMP's bytes are checked below
+        const Result<std::unique_ptr<RasterImage>> read = ReadPngFile(request.Path);
+        ASSERT_TRUE(read) << read.Error();
+        ASSERT_EQ((*read)->Width(), whole.Width());
+        ASSERT_EQ((*read)->Height(), whole.Height());
+        for (int y = 0; y < whole.Height(); ++y)
+            ASSERT_EQ(0, std::memcmp((*read)->Row(y), whole.Row(y),
+                                     static_cast<std::size_t>(whole.Width()) * 4))
+                << "row " << y;
+    }
+    ASSERT_TRUE(WriteBmpFile(folder.File("whole.bmp"), whole));
+    EXPECT_EQ(ReadBytes(folder.File("grid.bmp")), ReadBytes(folder.File("whole.bmp")));
+}
+
+} // namespace
+} // namespace cellweave
