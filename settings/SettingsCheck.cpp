@@ -6,26 +6,11 @@
 #include "settings/SettingsLines_p.h"
 #include "settings/Windows1252_p.h"
 
-#include <array>
 #include <cctype>
 #include <vector>
 
 namespace cellweave {
 namespace {
-
-enum class LineKind { Number, Flag, Orientation, Scheme, Text };
-
-// What each of the 38 lines holds, in file order.
-constexpr std::array<LineKind, SettingsFileLines> Kinds = [] {
-    std::array<LineKind, SettingsFileLines> kinds{};
-    kinds.fill(LineKind::Number);
-    for (int line : {2, 3, 10, 11, 12, 13, 14, 15, 19, 21, 22, 23, 24, 25, 26, 27})
-        kinds[line - 1] = LineKind::Flag;
-    for (int line : {5, 7, 9, 18, 28, 29, 36}) kinds[line - 1] = LineKind::Text;
-    kinds[0] = LineKind::Orientation;
-    kinds[19] = LineKind::Scheme;
-    return kinds;
-}();
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -107,7 +92,7 @@ std::optional<SettingsLineFault> FindFirstBadSettingsLine(std::string_view bytes
                                                     " is missing (a settings file has " +
                                                     DecimalText(SettingsFileLines) + " lines)"};
         }
-        const LineKind kind = Kinds[index];
+        const LineKind kind = SettingsLineKinds()[index];
         if (!Holds(kind, lines[index])) {
             return SettingsLineFault{index + 1, "line " + line + " should hold " +
                                                     Expectation(kind) + ", not " +
