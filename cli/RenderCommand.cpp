@@ -175,15 +175,20 @@ std::optional<std::string> RefusedOutput(const CommandOptions& options) {
 Result<SettingsFile> LoadSettings(const CommandOptions& options) {
     if (!options.SettingsPath) return MakeSettingsFile(DefaultSettings);
     const std::string& path = *options.SettingsPath;
-    // Settings files are about a kilobyte; what is no settings file is refused after a megabyte.
-    const Result<std::string> bytes = ReadSettingsFileBytes(path, 1 << 20);
+    // One byte past the limit tells a file over it from one that just fills it.
+    const Result<std::string> bytes =
+        ReadSettingsFileBytes(path, MaxSettingsSourceBytes + 1, ReadUntil::Limit);
     if (!bytes)
         return Result<SettingsFile>::Failure("cannot read the settings file: " + bytes.Error());
-    if (const std::optional<SettingsLineFault> fault = FindFirstBadSettingsLine(*bytes)) {
+    // Read as the window's Load reads it, so that the same file gives the same grid; what the
+    // window would have read leniently is said, once per line.
+    Result<LenientSettings> read = ReadSettingsLeniently(*bytes);
+    if (!read) {
         return Result<SettingsFile>::Failure("\"" + path +
-                                             "\" is not a settings file: " + fault->Problem);
+                                             "\" is not a settings file: " + read.Error());
     }
-    return ParseSettingsFile(*bytes);
+    for (const std::string& warning : read->Warnings) SayError(path + ": " + warning);
+    return std::move(read->File);
 }
 
 // A grid sized in lengths is meant for print at --ppi, where a number font of 8 points should

@@ -3,6 +3,8 @@
 
 #include "settings/SettingsFile.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,5 +59,9 @@ const std::vector<LineKind>& SettingsLineKinds();
 // perhaps without its end, at most 38. Fewer when the file is shorter; loading reads the missing
 // ones as empty, the check names the first one missing.
 std::vector<std::string_view> SplitSettingsLines(std::string_view bytes);
+
+// Why loading refuses these bytes, if it does: what has not ended its 38 lines long after a
+// settings file would have is no settings file.
+std::optional<std::string> LoadingRefusal(std::string_view bytes);
 
 } // namespace cellweave

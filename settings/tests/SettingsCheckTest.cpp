@@ -102,5 +102,93 @@ TEST(SettingsCheck, NamesTheFirstLineThatDoesNotHoldItsKind) {
     }
 }
 
+TEST(SettingsCheck, LenientReadingSaysWhatLoadingReadLenientlyLineByLine) {
+    std::vector<std::string> cut = DefaultLines();
+    cut.resize(30);
+    std::vector<std::string> wordFirst = DefaultLines(); // a word on line 1 only
+    wordFirst[0] = "flat";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"as saved", Joined(DefaultLines()), {}},
+        {"blanks, sign, hexadecimal, a flag of 2", WithLine(31, " -$1000000\t"), {}},
+        {"number with a tail", WithLine(16, "12x"), {"line 16: \"12x\" read as 12"}},
+        {"flag with a tail reads as set", WithLine(10, "2x"), {"line 10: \"2x\" read as 1"}},
+        {"word in a flag", WithLine(11, "yes"), {"line 11: \"yes\" read as 0"}},
+        {"colour with a tail", WithLine(33, "-1;"), {"line 33: \"-1;\" read as -1"}},
+        {"empty number line", WithLine(8, ""), {"line 8: \"\" read as 0"}},
+        {"a word on line 1 alone", Joined(wordFirst), {"line 1: \"flat\" read as 0"}},
+        {"texts are taken as they stand", WithLine(28, "a b"), {}},
+        {"byte-order mark",
+         "\xEF\xBB\xBF" + Joined(DefaultLines()),
+         {"line 1: \"\xC3\xAF\xC2\xBB\xC2\xBF"
+          "1\" read as 0 (the file starts with a UTF-8 "
+          "byte-order mark)"}},
+        {"cut after line 30",
+         Joined(cut),
+         {"line 31: missing, read as 0", "line 32: missing, read as 0",
+          "line 33: missing, read as 0", "line 34: missing, read as 0",
+          "line 35: missing, read as 0", "line 36: missing, read as \"\"",
+          "line 37: missing, read as 0", "line 38: missing, read as 0"}},
+    };
+    for (const auto& c : cases) {
+        const Result<LenientSettings> read = ReadSettingsLeniently(c.bytes);
+        ASSERT_TRUE(read) << c.what << ": " << read.Error();
+        EXPECT_EQ(read->Warnings, c.warnings) << c.what;
+        EXPECT_EQ(read->File, ParseSettingsFile(c.bytes)) << c.what; // as the window loads it
+    }
+    const Result<LenientSettings> empty = ReadSettingsLeniently("");
+    ASSERT_TRUE(empty) << empty.Error();
+    EXPECT_EQ(empty->Warnings.size(), 38u);
+    EXPECT_EQ(empty->File, SettingsFile{});
+}
+
+TEST(SettingsCheck, LenientReadingRefusesOnlyWhatIsNoSettingsFileAtAll) {
+    const std::string passwd = "root:x:0:0:root:/root:/bin/bash\n"
+                               "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+                               "bin:x:2:2:bin:/bin:/usr/sbin/nologin\n";
+    std::vector<std::string> words = DefaultLines(); // line 1 and 16 of the 31 number lines
+    words[0] = "one";
+    for (int line : {2, 3, 4, 6, 8, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20}) words[line - 1] = "w";
+    const std::string full = Joined(DefaultLines());
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason; // nullptr: read
+    } cases[] = {
+        {"password file", passwd,
+         "line 1 should hold the orientation (1 or 2), not \"root:x:0:0:root:/root:/bin/bash\""},
+        {"a word on line 1 and on most number lines", Joined(words),
+         "line 1 should hold the orientation (1 or 2), not \"one\""},
+        {"a word on line 1 and on half the number lines",
+         [&] {
+             std::vector<std::string> half = words;
+             half[19] = "1"; // 15 of 31 without a number
+             return Joined(half);
+         }(),
+         nullptr},
+        {"control character in a text", WithLine(28, std::string("A\0B", 3)),
+         "line 28 holds control characters, \"A?B\", as binary files do"},
+        {"a picture's first bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         "line 2 holds control characters, \"?\", as binary files do"},
+        {"binary past the 38 lines is never read", full + std::string("\0\x01", 2), nullptr},
+        {"exactly the limit", full + std::string((1 << 20) - full.size(), '\n'), nullptr},
+        {"past the limit", full + std::string((1 << 20) - full.size() + 1, '\n'),
+         "it holds more than 1 MiB, where a settings file holds 38 short lines"},
+        {"what loading refuses", std::string(70000, '7'), "no 38 lines in its first 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        const Result<LenientSettings> read = ReadSettingsLeniently(c.bytes);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(read) << c.what << ": " << read.Error();
+        } else {
+            ASSERT_FALSE(read) << c.what;
+            EXPECT_EQ(read.Error(), c.reason) << c.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace cellweave

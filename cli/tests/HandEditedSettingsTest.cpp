@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// Settings files as people edit them by hand, given to the command: what the window's Load reads
+// is read the same way, each value read leniently said on standard error; only what is no
+// settings file at all is refused.
+#include "cli/tests/CommandRun.h"
+#include "settings/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace cellweave {
+namespace {
+
+class HandEditedSettings : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("cellweave-hand-edited-" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+// The default file's lines, without their ends.
+std::vector<std::string> DefaultLines() {
+    const std::string bytes = FormatSettingsFile(MakeSettingsFile(DefaultSettings));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+// Every line of the command's standard error that names the file.
+std::string Prefixed(const std::vector<std::string>& warnings) {
+    std::string text;
+    for (const std::string& warning : warnings)
+        text += "cellweave-render: in.dat: " + warning + "\n";
+    return text;
+}
+
+TEST_F(HandEditedSettings, AreReadAsTheWindowReadsThemOrRefusedWhenNoSettingsFileAtAll) {
+    std::vector<std::string> twelve = DefaultLines();
+    twelve[15] = "12x";
+    twelve[14] = "1"; // sideless, so that the stub size of line 16 shows
+    std::vector<std::string> cut = DefaultLines();
+    cut.resize(30);
+    const std::string full = Joined(DefaultLines());
+    std::vector<std::string> missing;
+    for (int line = 31; line <= 38; ++line)
+        missing.push_back("line " + std::to_string(line) + ": missing, read as " +
+                          (line == 36 ? "\"\"" : "0"));
+    std::vector<std::string> allMissing;
+    for (int line = 1; line <= 38; ++line) {
+        const bool text = line == 5 || line == 7 || line == 9 || line == 18 || line == 28 ||
+                          line == 29 || line == 36;
+        allMissing.push_back("line " + std::to_string(line) + ": missing, read as " +
+                             (text ? "\"\"" : "0"));
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        int exitCode;
+        std::string err; // exactly
+    } cases[] = {
+        {"a number with a tail", Joined(twelve), 0, Prefixed({"line 16: \"12x\" read as 12"})},
+        {"cut after 30 lines", Joined(cut), 0,
+         Prefixed(missing) + "cellweave-render: That font is not present on the system (No font "
+                             "face name was given)\n"},
+        // Read, but a hex side of 0 is the renderer's to refuse, as it is the window's.
+        {"empty", "", 1,
+         Prefixed(allMissing) +
+             "cellweave-render: Size in pixels of 1 hex side must be at least 1.\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + full, 0,
+         Prefixed({"line 1: \"\xC3\xAF\xC2\xBB\xC2\xBF"
+                   "1\" read as 0 (the file starts with a UTF-8 byte-order mark)"})},
+        {"a password file",
+         "root:x:0:0:root:/root:/bin/bash\nbin:x:2:2:bin:/bin:/usr/sbin/nologin\n", 2,
+         "cellweave-render: \"in.dat\" is not a settings file: line 1 should hold the "
+         "orientation (1 or 2), not \"root:x:0:0:root:/root:/bin/bash\"\n"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2,
+         "cellweave-render: \"in.dat\" is not a settings file: line 2 holds control characters, "
+         "\"?\", as binary files do\n"},
+        {"over 1 MiB", full + std::string(1 << 20, '\n'), 2,
+         "cellweave-render: \"in.dat\" is not a settings file: it holds more than 1 MiB, where a "
+         "settings file holds 38 short lines\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(folder_ / "copy.dat"), fs::remove(folder_ / "out.png");
+        std::ofstream(folder_ / "in.dat", std::ios::binary) << c.bytes;
+        const CommandRun run = RunCommand(
+            folder_, {"-s", "in.dat", "--save-settings", "copy.dat", "-q", "-o", "out.png"});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.err);
+        if (c.exitCode == 2) {
+            EXPECT_FALSE(fs::exists(folder_ / "copy.dat"));
+            EXPECT_FALSE(fs::exists(folder_ / "out.png"));
+            continue;
+        }
+        // The settings in force are those the window's Load puts in force.
+        EXPECT_EQ(ReadAll(folder_ / "copy.dat"), FormatSettingsFile(ParseSettingsFile(c.bytes)));
+        EXPECT_EQ(fs::exists(folder_ / "out.png"), c.exitCode == 0);
+    }
+}
+
+} // namespace
+} // namespace cellweave
