@@ -89,6 +89,8 @@ Result<std::string> ReadSettingsFileBytes(const std::string& path, std::size_t m
 }
 
 std::optional<std::string> LoadingRefusal(std::string_view bytes) {
+    // Judged on what loading reads of them, so that a caller that read on judges alike.
+    bytes = bytes.substr(0, MaxSettingsBytes + 1);
     if (bytes.size() <= MaxSettingsBytes || CompleteLines(bytes) >= SettingsFileLines)
         return std::nullopt;
     return "no " + std::to_string(SettingsFileLines) + " lines in its first " +

@@ -178,6 +178,8 @@ TEST(SettingsCheck, LenientReadingRefusesOnlyWhatIsNoSettingsFileAtAll) {
         {"past the limit", full + std::string((1 << 20) - full.size() + 1, '\n'),
          "it holds more than 1 MiB, where a settings file holds 38 short lines"},
         {"what loading refuses", std::string(70000, '7'), "no 38 lines in its first 65536 bytes"},
+        {"lines that begin only past what loading reads", std::string(65537, 'x') + full,
+         "no 38 lines in its first 65536 bytes"},
     };
     for (const auto& c : cases) {
         const Result<LenientSettings> read = ReadSettingsLeniently(c.bytes);
