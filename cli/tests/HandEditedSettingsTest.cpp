@@ -5,6 +5,7 @@
 #include "cli/SettingOverrides.h"
 #include "cli/tests/CommandRun.h"
 #include "settings/SettingsFile.h"
+#include "settings/tests/SettingsLines.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,6 @@ class HandEditedSettings : public ::testing::Test {
 
     fs::path folder_;
 };
-
-// The default file's lines, without their ends.
-std::vector<std::string> DefaultLines() {
-    const std::string bytes = FormatSettingsFile(MakeSettingsFile(DefaultSettings));
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos;
-         start = end + 2)
-        lines.push_back(bytes.substr(start, end - start));
-    return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
 
 // Settings whose every value --show-settings shows, none at its default.
 GridSettings ShownByHand() {
@@ -69,12 +54,12 @@ std::string Prefixed(const std::vector<std::string>& warnings) {
 }
 
 TEST_F(HandEditedSettings, AreReadAsTheWindowReadsThemOrRefusedWhenNoSettingsFileAtAll) {
-    std::vector<std::string> twelve = DefaultLines();
+    std::vector<std::string> twelve = DefaultSettingsLines();
     twelve[15] = "12x";
     twelve[14] = "1"; // sideless, so that the stub size of line 16 shows
-    std::vector<std::string> cut = DefaultLines();
+    std::vector<std::string> cut = DefaultSettingsLines();
     cut.resize(30);
-    const std::string full = Joined(DefaultLines());
+    const std::string full = JoinedLines(DefaultSettingsLines());
     std::vector<std::string> missing;
     for (int line = 31; line <= 38; ++line)
         missing.push_back("line " + std::to_string(line) + ": missing, read as " +
@@ -99,12 +84,12 @@ TEST_F(HandEditedSettings, AreReadAsTheWindowReadsThemOrRefusedWhenNoSettingsFil
         std::string err;   // exactly
         std::string saved; // what --save-settings writes; none when refused
     } cases[] = {
-        {"a number with a tail", Joined(twelve), 0, Prefixed({"line 16: \"12x\" read as 12"}),
-         loaded(Joined(twelve))},
-        {"cut after 30 lines", Joined(cut), 0,
+        {"a number with a tail", JoinedLines(twelve), 0, Prefixed({"line 16: \"12x\" read as 12"}),
+         loaded(JoinedLines(twelve))},
+        {"cut after 30 lines", JoinedLines(cut), 0,
          Prefixed(missing) + "cellweave-render: That font is not present on the system (No font "
                              "face name was given)\n",
-         loaded(Joined(cut))},
+         loaded(JoinedLines(cut))},
         // Read, but a hex side of 0 is the renderer's to refuse, as it is the window's.
         {"empty", "", 1,
          Prefixed(allMissing) +
@@ -155,14 +140,14 @@ TEST_F(HandEditedSettings, AreReadAsTheWindowReadsThemOrRefusedWhenNoSettingsFil
 }
 
 TEST_F(HandEditedSettings, StandardInputAndOutputCarryTheSettings) {
-    std::vector<std::string> twelve = DefaultLines();
+    std::vector<std::string> twelve = DefaultSettingsLines();
     twelve[5] = "12x";
-    std::ofstream(folder_ / "in.dat", std::ios::binary) << Joined(twelve);
+    std::ofstream(folder_ / "in.dat", std::ios::binary) << JoinedLines(twelve);
     const CommandRun copied =
         RunCommand(folder_, {"-s", "-", "--save-settings", "-"}, StandardOutput::Pipe, 0, "in.dat");
     EXPECT_EQ(copied.exitCode, 0);
     EXPECT_EQ(copied.err, "cellweave-render: standard input: line 6: \"12x\" read as 12\n");
-    EXPECT_EQ(copied.out, FormatSettingsFile(ParseSettingsFile(Joined(twelve))));
+    EXPECT_EQ(copied.out, FormatSettingsFile(ParseSettingsFile(JoinedLines(twelve))));
 
     // With an image as well, standard output still holds the settings file alone.
     const CommandRun withImage =

@@ -4,6 +4,7 @@
 #include "canvas/RasterImage.h"
 #include "output/PngReader.h"
 #include "settings/SettingsFile.h"
+#include "settings/tests/SettingsLines.h"
 #include "ui/Application.h"
 #include "ui/tests/AppUnderTest.h"
 #include "ui/tests/ScriptedPlatform.h"
@@ -27,26 +28,15 @@ using namespace cellweave;
 
 namespace {
 
-std::vector<std::string> DefaultLines() {
-    const std::string bytes = FormatSettingsFile(MakeSettingsFile(DefaultSettings));
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos;
-         start = end + 2)
-        lines.push_back(bytes.substr(start, end - start));
-    return lines;
-}
-
-QByteArray Joined(const std::vector<std::string>& lines) {
-    QByteArray bytes;
-    for (const std::string& line : lines) bytes += QByteArray::fromStdString(line + "\r\n");
-    return bytes;
+QByteArray Bytes(const std::vector<std::string>& lines) {
+    return QByteArray::fromStdString(JoinedLines(lines));
 }
 
 // The default file with some lines replaced, numbered from 1.
 QByteArray WithLines(std::initializer_list<std::pair<int, const char*>> changes) {
-    std::vector<std::string> lines = DefaultLines();
+    std::vector<std::string> lines = DefaultSettingsLines();
     for (const auto& [line, text] : changes) lines[line - 1] = text;
-    return Joined(lines);
+    return Bytes(lines);
 }
 
 } // namespace
@@ -58,15 +48,15 @@ class SettingsFileParityTest : public QObject {
     void loadAndCreateGiveTheCommandsPixels_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal"); // the renderer's, when no grid can be drawn
-        std::vector<std::string> cut = DefaultLines();
+        std::vector<std::string> cut = DefaultSettingsLines();
         cut.resize(30);
         QTest::newRow("a stub size with a tail")
             << WithLines({{15, "1"}, {16, "12x"}}) << QString();
         QTest::newRow("words and a 2 in flags, a count with a tail")
             << WithLines({{10, "yes"}, {12, "2"}, {14, "1"}, {6, "4 hexes"}}) << QString();
-        QTest::newRow("cut after 30 lines") << Joined(cut) << QString();
+        QTest::newRow("cut after 30 lines") << Bytes(cut) << QString();
         QTest::newRow("a byte-order mark")
-            << QByteArray("\xEF\xBB\xBF") + Joined(DefaultLines()) << QString();
+            << QByteArray("\xEF\xBB\xBF") + Bytes(DefaultSettingsLines()) << QString();
         QTest::newRow("empty") << QByteArray()
                                << QStringLiteral(
                                       "Size in pixels of 1 hex side must be at least 1.");
