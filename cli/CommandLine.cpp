@@ -67,6 +67,15 @@ Problem TakeOutput(Parsing& p, const std::string& name, const char* value) {
     return std::nullopt;
 }
 
+// "-" writes the settings file to standard output, which the messages then leave to it.
+Problem TakeSaveSettings(Parsing& p, const std::string& name, const char* value) {
+    if (std::string_view(value) != StandardOutputName)
+        return TakeName(p.Options.SaveSettingsPath, name, value);
+    p.Options.SaveSettingsPath = StandardOutputDevice;
+    p.Options.Quiet = true;
+    return std::nullopt;
+}
+
 Problem TakeFormat(Parsing& p, const std::string& name, const char* value) {
     return Take(p.FormatAsked, ParseImageFormat(name, value));
 }
@@ -226,7 +235,7 @@ const OptionSpec Specs[] = {
     {"settings", Value, 's', TakeFileName<&C::SettingsPath>},
     {"output", Value, 'o', TakeOutput},
     {"format", Value, 0, TakeFormat},
-    {"save-settings", Value, 0, TakeFileName<&C::SaveSettingsPath>},
+    {"save-settings", Value, 0, TakeSaveSettings},
     {"show-settings", Alone, 0, SetOption<&C::ShowSettings>},
     {"dpi", Value, 0, TakeDpi},
     {"quiet", Alone, 'q', SetOption<&C::Quiet>},
@@ -364,6 +373,17 @@ Problem SettleFormat(Parsing& p) {
     return std::nullopt;
 }
 
+// Standard output carries one thing.
+Problem SettleStandardOutput(Parsing& p) {
+    const CommandOptions& o = p.Options;
+    if (o.SaveSettingsPath != StandardOutputDevice) return std::nullopt;
+    if (o.ShowSettings)
+        return std::string("--save-settings - and --show-settings both write to standard output");
+    if (o.OutputGiven && o.OutputPath == StandardOutputName)
+        return std::string("--save-settings - and -o - both write to standard output");
+    return std::nullopt;
+}
+
 // The length is read at the resolution given, and refused when no hex could have it. --side and
 // --hex-size both set the hex side: rather than one silently beating the other, both are
 // refused.
@@ -441,7 +461,7 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
         return Result<CommandOptions>::Failure("unexpected argument \"" +
                                                std::string(argv[optind]) + "\"");
     }
-    for (Problem (*settle)(Parsing&) : {SettleFormat, SettlePhysicalSize}) {
+    for (Problem (*settle)(Parsing&) : {SettleFormat, SettlePhysicalSize, SettleStandardOutput}) {
         if (const Problem problem = settle(parsing))
             return Result<CommandOptions>::Failure(*problem);
     }
@@ -473,13 +493,16 @@ const char* UsageText() {
 Renders a hex grid without any window. A setting given here beats the settings file, which beats
 the defaults.
 
-  -s, --settings FILE    start from the settings FILE holds (a settings file as the window's
-                         "Save" writes it); without it, from the defaults
+  -s, --settings FILE    start from the settings FILE holds, read as the window's "Load" reads
+                         it (a value read leniently, such as "12x" for 12, is warned about),
+                         or FILE in the "name = value" form --show-settings prints; "-" reads
+                         standard input; without it, from the defaults
   -o, --output FILE      the image to write (default "grid.png"); its name ends in .png, .bmp,
                          .svg or .pdf, or "-" writes it to standard output
       --format png|bmp   the image format for "-o -" or a name without an extension
                          (default png); svg and pdf need a name ending in .svg or .pdf
-      --save-settings FILE  write the settings in force to FILE as "Save" does
+      --save-settings FILE  write the settings in force to FILE as "Save" does; "-" writes
+                         them to standard output, and leaves out the messages as --quiet does
       --show-settings    print the settings in force as "name = value" lines
                          (with either of these, an image is made only when -o is given)
       --dpi N            resolution for the number font, 1 to 10000 (default 96, or the

@@ -16,6 +16,10 @@ namespace cellweave {
 
 // Writing the image to standard output instead of a file.
 inline constexpr const char* StandardOutputName = "-";
+// Reading the settings from standard input, and writing them to standard output.
+inline constexpr const char* StandardInputName = "-";
+// Where --save-settings - writes: the file goes out as to any file, written into, never replaced.
+inline constexpr const char* StandardOutputDevice = "/dev/stdout";
 
 // The highest --dpi: the number font's resolution.
 inline constexpr int MaximumDpi = 10000;

@@ -169,15 +169,31 @@ std::optional<std::string> RefusedOutput(const CommandOptions& options) {
 Result<SettingsFile> LoadSettings(const CommandOptions& options) {
     if (!options.SettingsPath) return MakeSettingsFile(DefaultSettings);
     const std::string& path = *options.SettingsPath;
-    // Settings files are about a kilobyte; what is no settings file is refused after a megabyte.
-    const Result<std::string> bytes = ReadSettingsFileBytes(path, 1 << 20);
+    const bool standardInput = path == StandardInputName;
+    const std::string named = standardInput ? "standard input" : "\"" + path + "\"";
+    // One byte past the limit tells a file over it from one that just fills it.
+    const Result<std::string> bytes =
+        standardInput ? ReadSettingsBytes(STDIN_FILENO, "standard input",
+                                          MaxSettingsSourceBytes + 1, ReadUntil::Limit)
+                      : ReadSettingsFileBytes(path, MaxSettingsSourceBytes + 1, ReadUntil::Limit);
     if (!bytes)
         return Result<SettingsFile>::Failure("cannot read the settings file: " + bytes.Error());
-    if (const std::optional<SettingsLineFault> fault = FindFirstBadSettingsLine(*bytes)) {
-        return Result<SettingsFile>::Failure("\"" + path +
-                                             "\" is not a settings file: " + fault->Problem);
+    // What --show-settings prints, perhaps edited by hand, over the defaults.
+    if (bytes->size() <= MaxSettingsSourceBytes && IsSettingsInForceText(*bytes)) {
+        const Result<SettingOverrides> shown = ParseSettingsInForce(*bytes);
+        if (!shown) return Result<SettingsFile>::Failure(named + " " + shown.Error());
+        SettingsFile file = MakeSettingsFile(DefaultSettings);
+        ApplyOverrides(*shown, file);
+        return file;
     }
-    return ParseSettingsFile(*bytes);
+    // Read as the window's Load reads it, so that the same file gives the same grid; what the
+    // window would have read leniently is said, once per line.
+    Result<LenientSettings> read = ReadSettingsLeniently(*bytes);
+    if (!read)
+        return Result<SettingsFile>::Failure(named + " is not a settings file: " + read.Error());
+    for (const std::string& warning : read->Warnings)
+        SayError((standardInput ? "standard input" : path) + ": " + warning);
+    return std::move(read->File);
 }
 
 // A grid sized in lengths is meant for print at --ppi, where a number font of 8 points should

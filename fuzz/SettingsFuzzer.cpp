@@ -9,6 +9,7 @@
 #include "output/PngWriter.h"
 #include "render/HexGrid.h"
 #include "render/HexLayout.h"
+#include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
 
 #include <cstddef>
@@ -71,8 +72,12 @@ void RenderAndEncode(const GridSettings& settings) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace cellweave;
-    const SettingsFile file =
-        ParseSettingsFile(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const SettingsFile file = ParseSettingsFile(bytes);
+    // cellweave-render reads what Load reads the same way, or refuses it whole.
+    if (const Result<LenientSettings> read = ReadSettingsLeniently(bytes);
+        read && !(read->File == file))
+        __builtin_trap();
     // What Save writes, Load must read back to the same file.
     const std::string saved = FormatSettingsFile(file);
     if (FormatSettingsFile(ParseSettingsFile(saved)) != saved) __builtin_trap();

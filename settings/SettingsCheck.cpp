@@ -6,33 +6,21 @@
 #include "settings/SettingsLines_p.h"
 #include "settings/Windows1252_p.h"
 
-#include <array>
 #include <cctype>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace cellweave {
 namespace {
 
-enum class LineKind { Number, Flag, Orientation, Scheme, Text };
-
-// What each of the 38 lines holds, in file order.
-constexpr std::array<LineKind, SettingsFileLines> Kinds = [] {
-    std::array<LineKind, SettingsFileLines> kinds{};
-    kinds.fill(LineKind::Number);
-    for (int line : {2, 3, 10, 11, 12, 13, 14, 15, 19, 21, 22, 23, 24, 25, 26, 27})
-        kinds[line - 1] = LineKind::Flag;
-    for (int line : {5, 7, 9, 18, 28, 29, 36}) kinds[line - 1] = LineKind::Text;
-    kinds[0] = LineKind::Orientation;
-    kinds[19] = LineKind::Scheme;
-    return kinds;
-}();
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// What ParseNumber reads, and nothing but blanks around it.
-bool IsWholeNumber(std::string_view text) {
+// Where the number ParseNumber reads ends, or nothing when the text holds no digits where a
+// number would start.
+std::optional<std::size_t> NumberEnd(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && IsBlank(text[at])) ++at;
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
@@ -47,9 +35,16 @@ bool IsWholeNumber(std::string_view text) {
         if (!digit) break;
         ++at;
     }
-    if (at == digitsFrom) return false;
-    while (at < text.size() && IsBlank(text[at])) ++at;
-    return at == text.size();
+    if (at == digitsFrom) return std::nullopt;
+    return at;
+}
+
+// What ParseNumber reads, and nothing but blanks around it.
+bool IsWholeNumber(std::string_view text) {
+    std::optional<std::size_t> at = NumberEnd(text);
+    if (!at) return false;
+    while (*at < text.size() && IsBlank(text[*at])) ++*at;
+    return *at == text.size();
 }
 
 bool HasControlCharacter(std::string_view text) {
@@ -107,7 +102,7 @@ std::optional<SettingsLineFault> FindFirstBadSettingsLine(std::string_view bytes
                                                     " is missing (a settings file has " +
                                                     DecimalText(SettingsFileLines) + " lines)"};
         }
-        const LineKind kind = Kinds[index];
+        const LineKind kind = SettingsLineKinds()[index];
         if (!Holds(kind, lines[index])) {
             return SettingsLineFault{index + 1, "line " + line + " should hold " +
                                                     Expectation(kind) + ", not " +
@@ -115,6 +110,55 @@ std::optional<SettingsLineFault> FindFirstBadSettingsLine(std::string_view bytes
         }
     }
     return std::nullopt;
+}
+
+Result<LenientSettings> ReadSettingsLeniently(std::string_view bytes) {
+    const auto refuse = [](std::string reason) {
+        return Result<LenientSettings>::Failure(std::move(reason));
+    };
+    if (bytes.size() > MaxSettingsSourceBytes) {
+        return refuse("it holds more than " + DecimalText(MaxSettingsSourceBytes >> 20) +
+                      " MiB, where a settings file holds " + DecimalText(SettingsFileLines) +
+                      " short lines");
+    }
+    if (const std::optional<std::string> refusal = LoadingRefusal(bytes)) return refuse(*refusal);
+
+    const std::vector<std::string_view> lines = SplitSettingsLines(bytes);
+    const std::vector<LineKind>& kinds = SettingsLineKinds();
+    int numberLines = 0;
+    int withoutNumber = 0;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (HasControlCharacter(lines[index])) {
+            return refuse("line " + DecimalText(index + 1) + " holds control characters, " +
+                          Quoted(lines[index]) + ", as binary files do");
+        }
+        if (kinds[index] == LineKind::Text) continue;
+        ++numberLines;
+        withoutNumber += !NumberEnd(lines[index]);
+    }
+    // Words where the numbers belong, beginning with the first line: a text of some other kind.
+    if (!lines.empty() && !NumberEnd(lines[0]) && 2 * withoutNumber > numberLines) {
+        const std::optional<SettingsLineFault> fault = FindFirstBadSettingsLine(bytes);
+        return refuse(fault ? fault->Problem : "line 1 holds no number");
+    }
+
+    LenientSettings read{.File = ParseSettingsFile(bytes), .Warnings = {}};
+    for (std::size_t index = 0; index < kinds.size(); ++index) {
+        const std::string line = "line " + DecimalText(index + 1) + ": ";
+        const bool text = kinds[index] == LineKind::Text;
+        if (index >= lines.size()) {
+            read.Warnings.push_back(line + "missing, read as " + (text ? "\"\"" : "0"));
+            continue;
+        }
+        if (text || IsWholeNumber(lines[index])) continue;
+        const std::int32_t number = ParseNumber(lines[index]);
+        const std::int32_t value = kinds[index] == LineKind::Flag ? number != 0 : number;
+        std::string warning = line + Quoted(lines[index]) + " read as " + DecimalText(value);
+        if (index == 0 && bytes.starts_with("\xEF\xBB\xBF"))
+            warning += " (the file starts with a UTF-8 byte-order mark)";
+        read.Warnings.push_back(std::move(warning));
+    }
+    return read;
 }
 
 } // namespace cellweave

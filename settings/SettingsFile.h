@@ -94,11 +94,20 @@ Result<std::string> DefaultSettingsPath();
 // and the reason names the path and the system's cause.
 Status SaveSettingsFile(const std::string& path, const SettingsFile& file);
 
+// How far a read of settings goes: until the 38 lines are complete, as loading reads, or on to
+// the limit, for a caller that judges what lies past them too.
+enum class ReadUntil { LinesComplete, Limit };
+
 // The bytes loading reads: the whole file, or as far as its 38 lines reach, and no more than
 // maxBytes, since a file without line ends such as a device that never ends would otherwise be
 // read until memory runs out. Fails with the path and the system's cause when the file cannot be
 // opened or read.
-Result<std::string> ReadSettingsFileBytes(const std::string& path, std::size_t maxBytes = SIZE_MAX);
+Result<std::string> ReadSettingsFileBytes(const std::string& path, std::size_t maxBytes = SIZE_MAX,
+                                          ReadUntil until = ReadUntil::LinesComplete);
+
+// The same from an open descriptor, such as standard input; name is for failure texts.
+Result<std::string> ReadSettingsBytes(int fd, const std::string& name, std::size_t maxBytes,
+                                      ReadUntil until);
 
 // Fails with the path and the system's cause when the file cannot be opened or read.
 Result<SettingsFile> LoadSettingsFile(const std::string& path);

@@ -3,11 +3,13 @@
 
 #include "files/AtomicFileWriter.h"
 #include "files/SystemError.h"
+#include "settings/SettingsLines_p.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -35,12 +37,6 @@ int CompleteLines(std::string_view bytes) {
     return lines;
 }
 
-Result<SettingsFile> NotASettingsFile(const std::string& path) {
-    return Result<SettingsFile>::Failure(
-        "Cannot read \"" + path + "\": it is not a settings file (no 38 lines in its first " +
-        std::to_string(MaxSettingsBytes) + " bytes)");
-}
-
 } // namespace
 
 Result<std::string> DefaultSettingsPath() {
@@ -64,34 +60,49 @@ Status SaveSettingsFile(const std::string& path, const SettingsFile& file) {
     return writer.Commit();
 }
 
-Result<std::string> ReadSettingsFileBytes(const std::string& path, std::size_t maxBytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<std::string>::Failure(FileFailureText("open", path, errno));
-
+Result<std::string> ReadSettingsBytes(int fd, const std::string& name, std::size_t maxBytes,
+                                      ReadUntil until) {
     std::string bytes;
     int lineEndBytes = 0;
     char chunk[16384];
-    while (lineEndBytes < LineEndBytesForAllLines && bytes.size() < maxBytes) {
+    while ((until == ReadUntil::Limit || lineEndBytes < LineEndBytesForAllLines) &&
+           bytes.size() < maxBytes) {
         const ssize_t got = read(fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()));
         if (got < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            close(fd);
-            return Result<std::string>::Failure(FileFailureText("read", path, error));
+            return Result<std::string>::Failure(FileFailureText("read", name, errno));
         }
         if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
         for (ssize_t i = 0; i < got; ++i) lineEndBytes += chunk[i] == '\r' || chunk[i] == '\n';
     }
+    return bytes;
+}
+
+Result<std::string> ReadSettingsFileBytes(const std::string& path, std::size_t maxBytes,
+                                          ReadUntil until) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Result<std::string>::Failure(FileFailureText("open", path, errno));
+    Result<std::string> bytes = ReadSettingsBytes(fd, path, maxBytes, until);
     close(fd);
     return bytes;
+}
+
+std::optional<std::string> LoadingRefusal(std::string_view bytes) {
+    // Judged on what loading reads of them, so that a caller that read on judges alike.
+    bytes = bytes.substr(0, MaxSettingsBytes + 1);
+    if (bytes.size() <= MaxSettingsBytes || CompleteLines(bytes) >= SettingsFileLines)
+        return std::nullopt;
+    return "no " + std::to_string(SettingsFileLines) + " lines in its first " +
+           std::to_string(MaxSettingsBytes) + " bytes";
 }
 
 Result<SettingsFile> LoadSettingsFile(const std::string& path) {
     const Result<std::string> bytes = ReadSettingsFileBytes(path, MaxSettingsBytes + 1);
     if (!bytes) return Result<SettingsFile>::Failure(bytes.Error());
-    if (bytes->size() > MaxSettingsBytes && CompleteLines(*bytes) < SettingsFileLines) {
-        return NotASettingsFile(path);
+    if (const std::optional<std::string> refusal = LoadingRefusal(*bytes)) {
+        return Result<SettingsFile>::Failure("Cannot read \"" + path +
+                                             "\": it is not a settings file (" + *refusal + ")");
     }
     return ParseSettingsFile(*bytes);
 }

@@ -65,6 +65,12 @@ TEST(CommandLine, AcceptedFormsGiveTheirOptions) {
         {{"--dpi", "300", "--save-settings", "s.dat", "--show-settings"}, Expected([](O o) {
              o.Dpi = 300, o.DpiGiven = true, o.SaveSettingsPath = "s.dat", o.ShowSettings = true;
          })},
+        {{"-s", "-"}, Expected([](O o) { o.SettingsPath = "-"; })},
+        // Standard output then carries the file alone.
+        {{"--save-settings", "-", "-o", "g.png"}, Expected([](O o) {
+             o.SaveSettingsPath = "/dev/stdout", o.Quiet = true;
+             Output(o, "g.png", ImageFormat::Png);
+         })},
         {{"--orientation", "pointy"},
          Expected([](O o) { o.Overrides.Orientation = Orientation::Horizontal; })},
         {{"--orientation=FLAT"},
@@ -168,6 +174,10 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
         const char* message;
     } cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--save-settings", "-", "--show-settings"},
+         "--save-settings - and --show-settings both write to standard output"},
+        {{"-o", "-", "--save-settings=-"},
+         "--save-settings - and -o - both write to standard output"},
         {{"--bogus=3"}, "unknown option \"--bogus\""},
         {{"-x"}, "unknown option \"-x\""},
         {{"--num", "1"},

@@ -35,9 +35,10 @@ enum class StandardOutput { File, Pipe, ClosedPipe, Terminal };
 // output in a file, a pipe (one read to its end, or one whose reader is gone before the start) or
 // a terminal of its own.
 // fileSizeLimit: RLIMIT_FSIZE for the command when not 0, so that a write past it fails (EFBIG).
+// standardInput: a file in the folder for standard input; none leaves the caller's.
 inline CommandRun RunCommand(const fs::path& folder, std::vector<std::string> args,
                              StandardOutput stdoutTo = StandardOutput::File,
-                             rlim_t fileSizeLimit = 0) {
+                             rlim_t fileSizeLimit = 0, const std::string& standardInput = "") {
     const fs::path out = folder / ".stdout", err = folder / ".stderr";
     int ends[2] = {-1, -1};
     if (stdoutTo == StandardOutput::Terminal) {
@@ -62,6 +63,10 @@ inline CommandRun RunCommand(const fs::path& folder, std::vector<std::string> ar
                           : ends[1];
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(o, 1), dup2(e, 2);
+        if (!standardInput.empty()) {
+            const int i = open(standardInput.c_str(), O_RDONLY);
+            if (i < 0 || dup2(i, 0) < 0) _exit(123);
+        }
         if (ends[0] >= 0) close(ends[0]);
         std::vector<char*> argv{const_cast<char*>(CELLWEAVE_RENDER_COMMAND)};
         for (std::string& a : args) argv.push_back(a.data());

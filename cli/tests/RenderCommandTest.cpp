@@ -332,20 +332,17 @@ TEST_F(RenderCommand, StandardOutputThatCannotTakeTheImage) {
 TEST_F(RenderCommand, FileThatIsNotASettingsFileIsRefusedByItsFirstBadLine) {
     std::ofstream(folder_ / "passwd") << "root:x:0:0:root:/root:/bin/bash\n"
                                          "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n";
-    // Devices as /dev/zero and /dev/null are, made here: one never ends, the other is empty.
-    const bool devices = mknod((folder_ / "zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0 &&
-                         mknod((folder_ / "null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    // A device as /dev/zero is, made here: it never ends. (An empty file is read as the window
+    // reads it, see HandEditedSettingsTest.cpp.)
+    const bool devices = mknod((folder_ / "zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
     const struct {
         const char* file;
         const char* err;
     } cases[] = {
         {"passwd", "cellweave-render: \"passwd\" is not a settings file: line 1 should hold the "
                    "orientation (1 or 2), not \"root:x:0:0:root:/root:/bin/bash\"\n"},
-        {"zero", "cellweave-render: \"zero\" is not a settings file: line 1 should hold the "
-                 "orientation (1 or 2), not "
-                 "\"????????????????????????????????????????...\"\n"},
-        {"null", "cellweave-render: \"null\" is not a settings file: line 1 is missing (a "
-                 "settings file has 38 lines)\n"},
+        {"zero", "cellweave-render: \"zero\" is not a settings file: it holds more than 1 MiB, "
+                 "where a settings file holds 38 short lines\n"},
     };
     for (const auto& c : cases) {
         if (!devices && std::string(c.file) != "passwd") continue;
