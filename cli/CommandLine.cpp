@@ -67,15 +67,6 @@ Problem TakeOutput(Parsing& p, const std::string& name, const char* value) {
     return std::nullopt;
 }
 
-// "-" writes the settings file to standard output, which the messages then leave to it.
-Problem TakeSaveSettings(Parsing& p, const std::string& name, const char* value) {
-    if (std::string_view(value) != StandardOutputName)
-        return TakeName(p.Options.SaveSettingsPath, name, value);
-    p.Options.SaveSettingsPath = StandardOutputDevice;
-    p.Options.Quiet = true;
-    return std::nullopt;
-}
-
 Problem TakeFormat(Parsing& p, const std::string& name, const char* value) {
     return Take(p.FormatAsked, ParseImageFormat(name, value));
 }
@@ -235,7 +226,7 @@ const OptionSpec Specs[] = {
     {"settings", Value, 's', TakeFileName<&C::SettingsPath>},
     {"output", Value, 'o', TakeOutput},
     {"format", Value, 0, TakeFormat},
-    {"save-settings", Value, 0, TakeSaveSettings},
+    {"save-settings", Value, 0, TakeFileName<&C::SaveSettingsPath>},
     {"show-settings", Alone, 0, SetOption<&C::ShowSettings>},
     {"dpi", Value, 0, TakeDpi},
     {"quiet", Alone, 'q', SetOption<&C::Quiet>},
@@ -376,7 +367,7 @@ Problem SettleFormat(Parsing& p) {
 // Standard output carries one thing.
 Problem SettleStandardOutput(Parsing& p) {
     const CommandOptions& o = p.Options;
-    if (o.SaveSettingsPath != StandardOutputDevice) return std::nullopt;
+    if (o.SaveSettingsPath != StandardOutputName) return std::nullopt;
     if (o.ShowSettings)
         return std::string("--save-settings - and --show-settings both write to standard output");
     if (o.OutputGiven && o.OutputPath == StandardOutputName)

@@ -19,7 +19,6 @@ inline constexpr const char* StandardOutputName = "-";
 // Reading the settings from standard input, and writing them to standard output.
 inline constexpr const char* StandardInputName = "-";
 // Where --save-settings - writes: the file goes out as to any file, written into, never replaced.
-inline constexpr const char* StandardOutputDevice = "/dev/stdout";
 
 // The highest --dpi: the number font's resolution.
 inline constexpr int MaximumDpi = 10000;

@@ -53,11 +53,18 @@ bool ImageToStandardOutput(const CommandOptions& options) {
            output.st_dev == standard.st_dev && output.st_ino == standard.st_ino;
 }
 
-// Informational lines: on standard output, unless the image goes there; none when quiet.
+bool SettingsToStandardOutput(const CommandOptions& options) {
+    return options.SaveSettingsPath == StandardOutputName;
+}
+
+// Informational lines: on standard output, unless the image or the settings file goes there;
+// none when quiet.
 class Messages {
   public:
     explicit Messages(const CommandOptions& options)
-        : stream_(ImageToStandardOutput(options) ? stderr : stdout), quiet_(options.Quiet) {}
+        : stream_(ImageToStandardOutput(options) || SettingsToStandardOutput(options) ? stderr
+                                                                                      : stdout),
+          quiet_(options.Quiet) {}
     void Line(const std::string& text) const {
         if (quiet_) return;
         std::fprintf(stream_, "%s\n", text.c_str());
@@ -351,7 +358,15 @@ int Run(const CommandOptions& options) {
         return failed;
     const GridSettings settings = DeriveGridSettings(*file);
 
-    if (options.SaveSettingsPath) {
+    if (SettingsToStandardOutput(options)) {
+        // Through the descriptor as it is: a pipe, a socket or a file opened for appending.
+        const std::string bytes = FormatSettingsFile(*file);
+        DescriptorSink standardOutput(STDOUT_FILENO);
+        if (const Status written = standardOutput.Write(bytes.data(), bytes.size()); !written) {
+            SayError("cannot write the settings to standard output: " + written.Error());
+            return ExitFailed;
+        }
+    } else if (options.SaveSettingsPath) {
         const Status saved = SaveSettingsFile(*options.SaveSettingsPath, *file);
         if (!saved) {
             SayError(saved.Error());

@@ -230,10 +230,11 @@ std::string VectorPageText(const HexLayout& layout, double pixelsPerInch) {
 }
 
 bool WholeGridFits(const HexLayout& layout, std::uint64_t memoryBudget) {
-    const std::uint64_t budget = memoryBudget != 0 ? memoryBudget : UsableMemoryBytes() / 2;
     const auto bytes = static_cast<long double>(layout.WorkWidth()) *
                        static_cast<long double>(layout.WorkHeight()) * 4.0L;
-    return bytes <= static_cast<long double>(budget);
+    if (bytes > static_cast<long double>(UINT64_MAX / 2)) return false;
+    if (memoryBudget == 0) return CanBackFreshMemory(static_cast<std::uint64_t>(bytes));
+    return bytes <= static_cast<long double>(memoryBudget);
 }
 
 Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
@@ -251,6 +252,7 @@ Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> num
         return ExportMapGrid(layout, std::move(numberFont), request, reporter, target);
     if (onPicture)
         return ExportOntoPicture(layout, std::move(numberFont), request, reporter, target);
+    if (request.Drawn != nullptr) return target.WriteWhole(*request.Drawn, reporter);
     return ExportInBands(layout, std::move(numberFont), request, reporter, target);
 }
 

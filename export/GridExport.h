@@ -53,6 +53,8 @@ struct ExportRequest {
     RasterImage* Picture = nullptr;
     std::int64_t OffsetX = 0;
     std::int64_t OffsetY = 0;
+    // The grid of the layout already drawn whole (the window's Create), written as it is.
+    const RasterImage* Drawn = nullptr;
     // The bytes the pixels may take; a grid whose work image exceeds it is drawn and saved band
     // by band. 0: half of what the machine can give.
     std::uint64_t MemoryBudget = 0;
@@ -66,8 +68,8 @@ struct ExportRequest {
                                 std::shared_ptr<const FontHandle> numberFont,
                                 const ExportRequest& request, ExportReporter& reporter);
 
-// Whether the whole work image of the layout fits the budget (0: half of what the machine can
-// give): the clipboard and the preview need it whole.
+// Whether the whole work image of the layout fits the budget (0: what the machine can give
+// fresh, as the renderer decides): the clipboard and the preview need it whole.
 bool WholeGridFits(const HexLayout& layout, std::uint64_t memoryBudget);
 
 } // namespace cellweave

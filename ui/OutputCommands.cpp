@@ -2,17 +2,18 @@
 // The ways the grid leaves the program: image files, the clipboard and the printer.
 #include "ui/OutputCommands.h"
 
+#include "export/GridExport.h"
 #include "faults/FailureReport.h"
 #include "files/FileNames.h"
 #include "output/BmpWriter.h"
 #include "output/PngWriter.h"
+#include "render/HexGeometry.h"
 #include "ui/ImageConvert.h"
 #include "ui/Platform.h"
 #include "ui/PrintScaling.h"
 #include "ui/SettingsCommands.h"
 #include "ui/SwatchCommands.h"
 #include "ui/Windows.h"
-#include "vector/VectorFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,8 +43,8 @@ constexpr int PngFilter = 0;
 
 OutputCommands::OutputCommands(CommandContext& context, RenderReporter& reporter,
                                const SettingsCommands& settings, const SwatchCommands& swatches)
-    : context_(context), settings_(settings), swatches_(swatches), renderer_(reporter),
-      printScale_(InitialPrintScale) {}
+    : context_(context), reporter_(reporter), settings_(settings), swatches_(swatches),
+      renderer_(reporter), printScale_(InitialPrintScale) {}
 
 int OutputCommands::RenderHexGrid() {
     const GridSettings& stored = settings_.Stored();
@@ -51,9 +52,76 @@ int OutputCommands::RenderHexGrid() {
                                    stored.HexesPerColumn, stored.HexesPerRow);
 }
 
+// The grid the window's settings and counts make; none for settings the renderer refuses, which
+// it then reports itself.
+std::optional<HexLayout> OutputCommands::GridLayout() const {
+    const GridSettings& stored = settings_.Stored();
+    Result<HexLayout> layout =
+        HexLayout::Create(settings_.CurrentSettings(), stored.HexesPerColumn, stored.HexesPerRow);
+    if (!layout) return std::nullopt;
+    return std::move(*layout);
+}
+
 void OutputCommands::Create() {
     CELLWEAVE_MARK_LINE();
+    // A grid larger than memory is not drawn whole: it is saved band by band, as the command
+    // saves it; only the clipboard and the preview need it whole.
+    if (const std::optional<HexLayout> layout = GridLayout();
+        layout && !WholeGridFits(*layout, memoryBudget_)) {
+        ExportLargeGrid(*layout);
+        return;
+    }
     if (RenderHexGrid() == 1 && !context_.Ended()) ExportGridImage();
+}
+
+namespace {
+
+// The export's progress on the renderer's progress window, for a grid drawn as it is saved; a
+// grid drawn already is saved as before, without it.
+class ProgressOnWindow : public ExportReporter {
+  public:
+    ProgressOnWindow(RenderReporter& reporter, bool shown) : reporter_(reporter), wanted_(shown) {}
+    void Line(const std::string&) override {}
+    void Warning(const std::string&) override {}
+    void Progress(const char*, std::int64_t done, std::int64_t total) override {
+        if (!wanted_) return;
+        if (!shown_) reporter_.ShowProgress();
+        shown_ = true;
+        reporter_.SetProgress(static_cast<int>(total > 0 ? done * 100 / total : 0));
+    }
+    void Finished() override {
+        if (shown_) reporter_.HideProgress();
+        shown_ = false;
+    }
+
+  private:
+    RenderReporter& reporter_;
+    const bool wanted_;
+    bool shown_ = false;
+};
+
+} // namespace
+
+void OutputCommands::ExportLargeGrid(const HexLayout& layout) {
+    CELLWEAVE_MARK_LINE();
+    reporter_.ShowSizeText(ImageSizeText(layout.ImageWidth(), layout.ImageHeight()));
+    if (const auto path = ChooseImagePath()) {
+        CELLWEAVE_MARK_LINE();
+        const Status written = WriteGridFile(*path, layout, nullptr);
+        if (written) {
+            context_.Windows->StatusField->setText(QStringLiteral("Image file saved as: ") +
+                                                   QString::fromStdString(*path));
+        } else {
+            context_.Dialogs.ShowMessage(
+                "Error", "The image could not be saved as " + *path + ".\r\n" + written.Error(),
+                MessageButtons::Ok);
+        }
+    }
+    if (!context_.Ended() &&
+        context_.Dialogs.ShowMessage("Save Image", "Copy image to Clipboard?",
+                                     MessageButtons::YesNo) == MessageAnswer::Yes) {
+        reporter_.ShowError("Image is too large!");
+    }
 }
 
 void OutputCommands::ShowPreview() {
@@ -108,7 +176,9 @@ void OutputCommands::ExportGridImage() {
 
     if (const auto path = ChooseImagePath()) {
         CELLWEAVE_MARK_LINE();
-        const Status written = WriteGridFile(*path, *grid);
+        const std::optional<HexLayout> layout = GridLayout();
+        const Status written = layout ? WriteGridFile(*path, *layout, grid)
+                                      : Status::Failure("the grid's settings changed");
         if (written) {
             context_.Windows->StatusField->setText(QStringLiteral("Image file saved as: ") +
                                                    QString::fromStdString(*path));
@@ -125,21 +195,22 @@ void OutputCommands::ExportGridImage() {
     }
 }
 
-// The chosen path's extension, set by the filter, picks the writer. The vector files draw the
-// grid of the settings just rendered, one grid pixel to a 96th of an inch, so that they open at
-// the size the image has on screen.
-Status OutputCommands::WriteGridFile(const std::string& path, const RasterImage& grid) const {
-    if (path.ends_with(".bmp")) return WriteBmpFile(path, grid);
-    if (path.ends_with(".svg") || path.ends_with(".pdf")) {
-        GridSettings settings = settings_.CurrentSettings();
-        settings.HexesPerColumn = settings_.Stored().HexesPerColumn;
-        settings.HexesPerRow = settings_.Stored().HexesPerRow;
-        const Result<HexLayout> layout = HexLayout::Create(settings);
-        if (!layout) return Status::Failure(layout.Error());
-        return WriteVectorFile(path, path.ends_with(".svg") ? VectorFormat::Svg : VectorFormat::Pdf,
-                               *layout, swatches_.NumberFont());
-    }
-    return WritePngFile(path, grid);
+// The chosen path's extension, set by the filter, picks the format. A grid already drawn whole
+// is written as it is; one too large for that is drawn and saved band by band. The vector files
+// draw the grid of the layout, one grid pixel to a 96th of an inch, so that they open at the
+// size the image has on screen.
+Status OutputCommands::WriteGridFile(const std::string& path, const HexLayout& layout,
+                                     const RasterImage* drawn) const {
+    ExportRequest request;
+    request.Path = path;
+    request.Format = path.ends_with(".bmp")   ? ImageFormat::Bmp
+                     : path.ends_with(".svg") ? ImageFormat::Svg
+                     : path.ends_with(".pdf") ? ImageFormat::Pdf
+                                              : ImageFormat::Png;
+    request.Drawn = drawn;
+    request.MemoryBudget = memoryBudget_;
+    ProgressOnWindow progress(reporter_, drawn == nullptr);
+    return ExportGrid(layout, swatches_.NumberFont(), request, progress);
 }
 
 void OutputCommands::CopyImageToClipboard(const RasterImage& image) {

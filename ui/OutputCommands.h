@@ -4,8 +4,10 @@
 #include "canvas/RasterImage.h"
 #include "common/Result.h"
 #include "render/HexGrid.h"
+#include "render/HexLayout.h"
 #include "ui/CommandContext.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,21 +32,29 @@ class OutputCommands {
     void ShowPreview();
 
     const RasterImage* GridImage() const { return renderer_.GridImage(); }
+    // The bytes a grid's pixels may take before it is saved band by band instead of drawn whole;
+    // 0, the default, is half of what the machine can give.
+    void SetMemoryBudget(std::uint64_t bytes) { memoryBudget_ = bytes; }
     const RasterImage* PreviewImage() const { return previewImage_.get(); }
     float PrintScale() const { return printScale_; }
 
   private:
     int RenderHexGrid();
+    std::optional<HexLayout> GridLayout() const;
+    void ExportLargeGrid(const HexLayout& layout);
     std::optional<std::string> ChooseImagePath();
-    Status WriteGridFile(const std::string& path, const RasterImage& grid) const;
+    Status WriteGridFile(const std::string& path, const HexLayout& layout,
+                         const RasterImage* drawn) const;
     bool DrawGridOnPage(PrintJob& job);
 
     CommandContext& context_;
+    RenderReporter& reporter_;
     const SettingsCommands& settings_;
     const SwatchCommands& swatches_;
     HexGridRenderer renderer_;
     std::unique_ptr<RasterImage> previewImage_;
     float printScale_;
+    std::uint64_t memoryBudget_ = 0;
 };
 
 } // namespace cellweave

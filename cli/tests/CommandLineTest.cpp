@@ -68,7 +68,7 @@ TEST(CommandLine, AcceptedFormsGiveTheirOptions) {
         {{"-s", "-"}, Expected([](O o) { o.SettingsPath = "-"; })},
         // Standard output then carries the file alone.
         {{"--save-settings", "-", "-o", "g.png"}, Expected([](O o) {
-             o.SaveSettingsPath = "/dev/stdout", o.Quiet = true;
+             o.SaveSettingsPath = "-";
              Output(o, "g.png", ImageFormat::Png);
          })},
         {{"--orientation", "pointy"},

@@ -105,7 +105,7 @@ TEST_F(HandEditedSettings, AreReadAsTheWindowReadsThemOrRefusedWhenNoSettingsFil
         {"a --show-settings text with an unknown name", shown + "colour = red\n", 2,
          "cellweave-render: \"in.dat\" line 21: unknown setting \"colour\"\n", ""},
         {"a --show-settings text with a bad value", "# mine\nside = 700\n", 2,
-         "cellweave-render: \"in.dat\" line 2: --side takes a whole number from 5 to 600, not "
+         "cellweave-render: \"in.dat\" line 2: --side takes a number from 5 to 600, not "
          "\"700\"\n",
          ""},
         {"a password file",

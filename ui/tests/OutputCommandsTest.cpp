@@ -219,6 +219,34 @@ class OutputCommandsTest : public QObject {
         QVERIFY(platform_->ClipboardImages.empty());
     }
 
+    // A grid whose pixels would take more than the memory budget is not drawn whole: Save Image
+    // draws and saves it band by band, with the pixels of the whole rendering, and the clipboard,
+    // which needs it whole, says it is too large.
+    void gridLargerThanTheBudgetIsSavedInBands() {
+        Type(W().HexesPerRowSpin->Editor(), "40");
+        Type(W().HexesPerColumnSpin->Editor(), "30");
+        app_->Output().SetMemoryBudget(2 << 20); // the work image takes about 10 MB
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{InFolder("big").toStdString(), 0});
+        platform_->MessageAnswers.push_back(MessageAnswer::Yes);
+        W().CreateButton->click();
+        QVERIFY(app_->Output().GridImage() == nullptr);
+        const QString path = InFolder("big.png");
+        QCOMPARE(W().StatusField->text(), QStringLiteral("Image file saved as: ") + path);
+        QCOMPARE(platform_->Messages.size(), std::size_t{2});
+        CheckClipboardQuestion(0);
+        QCOMPARE(platform_->Messages[1].Title, std::string("Error"));
+        QCOMPARE(platform_->Messages[1].Text, std::string("Image is too large!"));
+        QVERIFY(platform_->ClipboardImages.empty());
+
+        // With room for it, the same grid drawn whole.
+        app_->Output().SetMemoryBudget(0);
+        platform_->SaveFileAnswers.push_back(std::nullopt);
+        platform_->MessageAnswers.push_back(MessageAnswer::No);
+        W().CreateButton->click();
+        QVERIFY(app_->Output().GridImage() != nullptr);
+        QVERIFY(SamePixels(QImage(path, "PNG"), *app_->Output().GridImage(), true));
+    }
+
     // The overwrite question names the file that will be written, after the filter has set its
     // extension; No goes back to the chooser, whose second answer here is a cancel.
     void overwriteQuestionIsAboutTheFileWritten_data() {
