@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# InstalledHelperTest.sh BUILD_DIR SCRATCH, on the X server in DISPLAY: installs the desktop
+# InstalledHelperTest.sh BUILD_DIR SCRATCH VERSION, on the X server in DISPLAY: installs the desktop
 # program into SCRATCH by the GNU folders, where the report helper is not beside the program but
 # in libexec/cellweave/, faults the installed program and expects the helper's box from there.
 set -euo pipefail
-build=$1 scratch=$2
+build=$1 scratch=$2 version=$3
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cmake --install "$build" --prefix "$scratch/usr" --component desktop >/dev/null
@@ -29,7 +29,7 @@ wait_for_window() {
   return 1
 }
 
-wait_for_window "Cellweave 4.1" >/dev/null
+wait_for_window "Cellweave $version" >/dev/null
 kill -SEGV "$pid"
 box=$(wait_for_window "cellweave Fatal Error")
 xdotool windowfocus --sync "$box" key Return

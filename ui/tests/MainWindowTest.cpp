@@ -159,7 +159,7 @@ class MainWindowTest : public QObject {
     }
 
     void startUpShowsEveryControlAsTheTableSays() {
-        QCOMPARE(W().MainWindow->windowTitle(), QStringLiteral("Cellweave 4.1"));
+        QCOMPARE(W().MainWindow->windowTitle(), QStringLiteral("Cellweave " CELLWEAVE_VERSION));
         QCOMPARE(W().MainWindow->size(), QSize(680, 701));
         QVERIFY(W().MainWindow->isVisible());
         QVERIFY(!(W().MainWindow->windowFlags() & Qt::WindowMaximizeButtonHint));

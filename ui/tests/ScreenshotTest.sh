@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Starts the program on the X server in DISPLAY, waits for its main window, takes a screenshot
 # and checks the window's size and the swatches of a fresh start: the "Lines" swatch black, the
-# "BG" swatch grey with the red "TR" mark. Usage: ScreenshotTest.sh PROGRAM SCREENSHOT.png
+# "BG" swatch grey with the red "TR" mark. Usage: ScreenshotTest.sh PROGRAM SCREENSHOT.png VERSION
 set -euo pipefail
 program=$1
 shot=$2
+version=$3
 
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -16,10 +17,10 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 for _ in $(seq 100); do
-  xwininfo -name "Cellweave 4.1" >/dev/null 2>&1 && break
+  xwininfo -name "Cellweave $version" >/dev/null 2>&1 && break
   sleep 0.1
 done
-info=$(xwininfo -name "Cellweave 4.1")
+info=$(xwininfo -name "Cellweave $version")
 sleep 1 # let the first paint reach the screen
 import -window root "$shot"
 
