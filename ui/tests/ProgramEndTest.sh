@@ -5,6 +5,7 @@
 # and text in a window and end when OK is pressed.
 # Usage: ProgramEndTest.sh PROGRAM REPORTER VERSION
 set -euo pipefail
+. "$(dirname "$0")/../../testing/WaitForWindow.sh"
 program=$1
 reporter=$2
 version=$3
@@ -15,15 +16,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 cd "$work"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
-
-wait_for_window() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return 0
-    sleep 0.1
-  done
-  echo "FAIL: no window named '$1'" >&2
-  return 1
-}
 
 "$program" &
 pid=$!

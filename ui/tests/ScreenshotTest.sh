@@ -4,6 +4,7 @@
 # and checks the window's size and the swatches of a fresh start: the "Lines" swatch black, the
 # "BG" swatch grey with the red "TR" mark. Usage: ScreenshotTest.sh PROGRAM SCREENSHOT.png VERSION
 set -euo pipefail
+. "$(dirname "$0")/../../testing/WaitForWindow.sh"
 program=$1
 shot=$2
 version=$3
@@ -16,11 +17,8 @@ cd "$work"
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-for _ in $(seq 100); do
-  xwininfo -name "Cellweave $version" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-info=$(xwininfo -name "Cellweave $version")
+main=$(wait_for_window "Cellweave $version")
+info=$(xwininfo -id "$main")
 sleep 1 # let the first paint reach the screen
 import -window root "$shot"
 
