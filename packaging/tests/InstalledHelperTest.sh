@@ -4,7 +4,7 @@
 # program into SCRATCH by the GNU folders, where the report helper is not beside the program but
 # in libexec/cellweave/, faults the installed program and expects the helper's box from there.
 set -euo pipefail
-. "$(dirname "$0")/../../testing/WaitForWindow.sh"
+. "$(dirname "$0")/../../testing/WindowTests.sh"
 build=$1 scratch=$2 version=$3
 rm -rf "$scratch"
 mkdir -p "$scratch"

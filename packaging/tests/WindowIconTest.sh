@@ -4,15 +4,9 @@
 # the project's version and carries the program's icon (_NET_WM_ICON, which Qt sets from the
 # window icon) in the size built into the program.
 set -euo pipefail
-. "$(dirname "$0")/../../testing/WaitForWindow.sh"
+. "$(dirname "$0")/../../testing/WindowTests.sh"
 program=$1 version=$2
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-cd "$work"
-"$program" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+start_in_scratch_folder "$program"
 
 main=$(wait_for_window "Cellweave $version")
 icon=$(xprop -id "$main" _NET_WM_ICON)

@@ -5,7 +5,7 @@
 # and text in a window and end when OK is pressed.
 # Usage: ProgramEndTest.sh PROGRAM REPORTER VERSION
 set -euo pipefail
-. "$(dirname "$0")/../../testing/WaitForWindow.sh"
+. "$(dirname "$0")/../../testing/WindowTests.sh"
 program=$1
 reporter=$2
 version=$3

@@ -4,18 +4,12 @@
 # and checks the window's size and the swatches of a fresh start: the "Lines" swatch black, the
 # "BG" swatch grey with the red "TR" mark. Usage: ScreenshotTest.sh PROGRAM SCREENSHOT.png VERSION
 set -euo pipefail
-. "$(dirname "$0")/../../testing/WaitForWindow.sh"
+. "$(dirname "$0")/../../testing/WindowTests.sh"
 program=$1
 shot=$2
 version=$3
 
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-cd "$work"
-"$program" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+start_in_scratch_folder "$program"
 
 main=$(wait_for_window "Cellweave $version")
 info=$(xwininfo -id "$main")
@@ -42,5 +36,5 @@ echo "Lines swatch: $black black of 625; BG swatch: corner $corner, $grey grey, 
 [ "$black" = 625 ] || { echo "FAIL: Lines swatch is not black"; exit 1; }
 [ "$corner" = "#D4D0C8" ] && [ "$grey" -gt 400 ] || { echo "FAIL: BG swatch is not grey"; exit 1; }
 [ "$red" -gt 5 ] || { echo "FAIL: no TR mark on the BG swatch"; exit 1; }
-kill -0 "$pid" || { echo "FAIL: the program ended by itself"; exit 1; }
+kill -0 "$program_pid" || { echo "FAIL: the program ended by itself"; exit 1; }
 echo "screenshot kept in $shot"
