@@ -26,8 +26,9 @@ namespace {
 // character; such sizes only come from an edited settings file, so they are refused.
 constexpr std::int64_t kMaxEmHeight = 4096;
 
-// Slant of a synthesised italic: x grows by 0.2 of the height above the baseline (16.16).
-constexpr FT_Fixed kItalicShear = 0x3333;
+// FreeType takes the shear in 16.16 fixed point; truncated it is 0x3333, with which the golden
+// images were drawn.
+constexpr FT_Fixed kItalicShear = static_cast<FT_Fixed>(ItalicShear * 0x10000);
 
 // The process-wide FreeType library. FreeType allows one library across threads when
 // FT_New_Face and FT_Done_Face are serialised; fontconfig lookups take the same lock so that font

@@ -21,9 +21,9 @@ struct CoverageMask {
 };
 
 // A font made from a face name, a size in points and the style bits of the number font
-// (Bold 256, Italic 512, Underline 4, StrikeOut 8, HighQuality 16), through fontconfig and
-// FreeType. Texts are UTF-8. Rendered glyphs are cached per font, so thousands of labels cost
-// one rasterisation per distinct character. Safe to use from several threads at once.
+// (FontStyleBits), through fontconfig and FreeType. Texts are UTF-8. Rendered glyphs are cached per
+// font, so thousands of labels cost one rasterisation per distinct character. Safe to use from
+// several threads at once.
 class FontHandle {
   public:
     // Fails, with a reason, when no installed family matches the face: a generic fallback is not

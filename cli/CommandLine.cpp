@@ -24,7 +24,7 @@ struct Parsing {
 using Problem = std::optional<std::string>;
 using Handler = Problem (*)(Parsing&, const std::string& name, const char* value);
 
-struct OptionSpec {
+struct OptionEntry {
     const char* Name;
     int HasArgument;
     char Short; // 0 for none
@@ -222,7 +222,7 @@ constexpr int Alone = no_argument;
 
 // Every option once: getopt_long's tables and what each option does come from here. An option
 // without a short form has the id 256 + its index, past every character, as getopt_long needs.
-const OptionSpec Specs[] = {
+const OptionEntry OptionTable[] = {
     {"settings", Value, 's', TakeFileName<&C::SettingsPath>},
     {"output", Value, 'o', TakeOutput},
     {"format", Value, 0, TakeFormat},
@@ -278,7 +278,7 @@ constexpr int FirstLongOnlyId = 256;
 // ':' first: getopt_long then tells a missing value from an unknown option.
 std::string ShortOptions() {
     std::string options = ":";
-    for (const OptionSpec& entry : Specs) {
+    for (const OptionEntry& entry : OptionTable) {
         if (entry.Short == 0) continue;
         options += entry.Short;
         if (entry.HasArgument == Value) options += ':';
@@ -286,20 +286,21 @@ std::string ShortOptions() {
     return options;
 }
 
-int IdOf(const OptionSpec& entry) {
-    return entry.Short != 0 ? entry.Short : FirstLongOnlyId + static_cast<int>(&entry - Specs);
+int IdOf(const OptionEntry& entry) {
+    return entry.Short != 0 ? entry.Short
+                            : FirstLongOnlyId + static_cast<int>(&entry - OptionTable);
 }
 
 std::vector<option> LongOptions() {
     std::vector<option> options;
-    for (const OptionSpec& entry : Specs)
+    for (const OptionEntry& entry : OptionTable)
         options.push_back({entry.Name, entry.HasArgument, nullptr, IdOf(entry)});
     options.push_back({nullptr, 0, nullptr, 0});
     return options;
 }
 
-const OptionSpec* FindSpec(int id) {
-    for (const OptionSpec& entry : Specs)
+const OptionEntry* FindOption(int id) {
+    for (const OptionEntry& entry : OptionTable)
         if (IdOf(entry) == id) return &entry;
     return nullptr;
 }
@@ -309,7 +310,7 @@ std::string UnknownOption(std::string typed) {
     typed = typed.substr(0, typed.find('='));
     if (typed.rfind("--", 0) != 0 || typed.size() == 2) return "unknown option \"" + typed + "\"";
     std::string candidates;
-    for (const OptionSpec& entry : Specs) {
+    for (const OptionEntry& entry : OptionTable) {
         if (std::string_view(entry.Name).rfind(typed.substr(2), 0) != 0) continue;
         candidates += (candidates.empty() ? "--" : ", --") + std::string(entry.Name);
     }
@@ -320,7 +321,7 @@ std::string UnknownOption(std::string typed) {
 // What getopt_long refused: the word it stopped at is the last one it took.
 std::string RefusedOption(int result, char* const argv[]) {
     const std::string typed = argv[optind - 1];
-    const OptionSpec* entry = optopt != 0 ? FindSpec(optopt) : nullptr;
+    const OptionEntry* entry = optopt != 0 ? FindOption(optopt) : nullptr;
     const bool typedLong = typed.rfind("--", 0) == 0;
     const std::string name = entry == nullptr ? ""
                              : typedLong      ? "--" + std::string(entry->Name)
@@ -443,7 +444,7 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
     opterr = 0;
     for (int id;
          (id = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
-        const OptionSpec* entry = id == '?' || id == ':' ? nullptr : FindSpec(id);
+        const OptionEntry* entry = id == '?' || id == ':' ? nullptr : FindOption(id);
         if (entry == nullptr) return Result<CommandOptions>::Failure(RefusedOption(id, argv));
         const Problem problem = entry->Handle(parsing, "--" + std::string(entry->Name), optarg);
         if (problem) return Result<CommandOptions>::Failure(*problem);
@@ -471,7 +472,7 @@ bool WantsMapGeometry(const CommandOptions& o) {
 
 std::vector<std::string> LongOptionNames() {
     std::vector<std::string> names;
-    for (const OptionSpec& entry : Specs) names.push_back(entry.Name);
+    for (const OptionEntry& entry : OptionTable) names.push_back(entry.Name);
     return names;
 }
 

@@ -83,7 +83,7 @@ const char* UsageText();
 // The long options' names without their dashes, in the order of the table that defines them.
 std::vector<std::string> LongOptionNames();
 
-// "cellweave-render 4.1": the version is the project's, set once in CMake.
+// "cellweave-render <version>": the version is the project's, set once in CMake.
 std::string VersionLine();
 
 } // namespace cellweave

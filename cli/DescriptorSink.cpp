@@ -1,24 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "cli/DescriptorSink.h"
 
+#include "common/DescriptorWrite.h"
 #include "files/SystemError.h"
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace cellweave {
 
 Status DescriptorSink::Write(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t written = write(fd_, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return Status::Failure("Cannot write the image to standard output: " +
-                                   SystemErrorText(errno));
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
+    if (const int error = WriteFully(fd_, data, size); error != 0) {
+        return Status::Failure("Cannot write the image to standard output: " +
+                               SystemErrorText(error));
     }
     return Status::Ok();
 }

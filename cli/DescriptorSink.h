@@ -5,9 +5,8 @@
 
 namespace cellweave {
 
-// Bytes straight to an open descriptor, standard output for "-o -". A pipe takes at most its
-// capacity per write and a signal can cut a write short, so every write is repeated until all is
-// taken. A reader that went away fails with "Broken pipe" once SIGPIPE is ignored.
+// Bytes straight to an open descriptor, standard output for "-o -". A reader that went away fails
+// with "Broken pipe" once SIGPIPE is ignored.
 class DescriptorSink final : public ByteSink {
   public:
     explicit DescriptorSink(int fd) : fd_(fd) {}

@@ -16,4 +16,8 @@ enum FontStyleBits : std::int32_t {
     Italic = 512,
 };
 
+// Slant of a synthesised italic: x grows by a fifth of the height above the baseline. The raster
+// font and the vector labels must lean alike, or a poster's text would not match the image's.
+inline constexpr double ItalicShear = 0.2;
+
 } // namespace cellweave

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "files/AtomicFileWriter.h"
 
+#include "common/DescriptorWrite.h"
 #include "files/SystemError.h"
 #include "files/TemporaryFileRegistry_p.h"
 #include "files/WriteTarget_p.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -301,18 +301,7 @@ Status AtomicFileWriter::FlushBuffer() {
 }
 
 Status AtomicFileWriter::WriteAll(const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        // Linux moves at most about 2 GiB per call anyway; asking for less keeps the count exact.
-        const std::size_t chunk = std::min<std::size_t>(size, std::size_t{1} << 30);
-        const ssize_t written = write(fd_, data, chunk);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return Fail("write", errno);
-        }
-        if (written == 0) return Fail("write", ENOSPC);
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    if (const int error = WriteFully(fd_, data, size); error != 0) return Fail("write", error);
     return Status::Ok();
 }
 

@@ -10,6 +10,4 @@ inline int EncoderThreads() {
     return WorkerThreads();
 }
 
-inline constexpr int MaxEncoderThreads = MaxWorkerThreads;
-
 } // namespace cellweave

@@ -483,13 +483,6 @@ Status PngRowDeflater::Finish() {
     return deflate_->Finish();
 }
 
-Status DeflatePngRows(const RasterImage& image, int threads, ProgressSteps& progress,
-                      const ZlibBytesOut& out) {
-    PngRowDeflater deflater(image.Width(), image.Height(), image.Format(), threads, progress, out);
-    if (Status added = deflater.AddRows(image); !added) return added;
-    return deflater.Finish();
-}
-
 std::vector<std::uint8_t> PrimingBytes(const RasterImage& image, int firstRow) {
     WindowTail tail;
     std::vector<std::uint8_t> row(PngRowBytes(image.Width()));

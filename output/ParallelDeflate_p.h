@@ -51,10 +51,6 @@ class PngRowDeflater {
     std::unique_ptr<ParallelDeflate> deflate_; // none when it did not fit in memory
 };
 
-// DeflatePngRows of a whole image, in one band.
-Status DeflatePngRows(const RasterImage& image, int threads, ProgressSteps& progress,
-                      const ZlibBytesOut& out);
-
 // What the piece starting at firstRow is primed with: the last 32 KiB of the PNG rows before it,
 // fewer near the top.
 std::vector<std::uint8_t> PrimingBytes(const RasterImage& image, int firstRow);

@@ -2,6 +2,7 @@
 #include "output/PngReader.h"
 
 #include "files/SystemError.h"
+#include "output/LibpngErrors_p.h"
 
 #include <png.h>
 
@@ -24,14 +25,6 @@ struct ReadJob {
     std::string* failure; // the first reason
     bool endOfFile = false;
 };
-
-void OnReadError(png_structp png, png_const_charp message) {
-    auto* job = static_cast<ReadJob*>(png_get_error_ptr(png));
-    if (job->failure->empty()) *job->failure = message;
-    png_longjmp(png, 1);
-}
-
-void OnReadWarning(png_structp, png_const_charp) {}
 
 void OnRead(png_structp png, png_bytep data, std::size_t size) {
     auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
@@ -105,7 +98,7 @@ Result<std::unique_ptr<RasterImage>> ReadPngFile(const std::string& path) {
     std::string failure;
     ReadJob job{file, &failure};
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnReadError, OnReadWarning);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, OnLibpngError, OnLibpngWarning);
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include "output/ImageFile_p.h"
 #include "output/ImageStream.h"
 #include "output/ImageStream_p.h"
+#include "output/LibpngErrors_p.h"
 #include "output/ParallelDeflate_p.h"
 #include "output/PngWriter_p.h"
 #include "output/RowPacking_p.h"
@@ -45,14 +46,6 @@ struct PngJob {
 bool RowsGoOutStraight(PixelFormat format) {
     return format == PixelFormat::Rgba8888;
 }
-
-void OnPngError(png_structp png, png_const_charp message) {
-    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
-    if (job->failure->empty()) *job->failure = message;
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
 
 void OnPngWrite(png_structp png, png_bytep data, std::size_t size) {
     auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
@@ -197,7 +190,8 @@ class PngStreamWriter final : public ImageStreamWriter {
             job_.rowBuffer = rowBuffer_.data();
         }
         steps_.RowsDone(0);
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job_, OnPngError, OnPngWarning);
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure_, OnLibpngError,
+                                       OnLibpngWarning);
         info_ = png_ == nullptr ? nullptr : png_create_info_struct(png_);
         if (info_ == nullptr) {
             return Stopped(Status::Failure("Not enough memory to start the PNG encoder"));
@@ -280,9 +274,11 @@ class PngStreamWriter final : public ImageStreamWriter {
     Status stopped_ = Status::Ok();
 };
 
-// EncodePng has two overloads, which a std::function cannot choose between.
-Status EncodePlainPng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
-    return EncodePng(image, sink, progress);
+// EncodePng bound to the metadata, as WriteImageFile takes an encoder.
+ImageEncoder PngEncoder(const PngMetadata& metadata) {
+    return [&metadata](const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+        return EncodePng(image, sink, progress, metadata);
+    };
 }
 
 } // namespace
@@ -343,33 +339,19 @@ Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteP
     return (*stream)->Finish();
 }
 
-Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
-    return EncodePngOnThreads(image, sink, progress, EncoderThreads());
-}
-
 Status EncodePng(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
                  const PngMetadata& metadata) {
     return EncodePngOnThreads(image, sink, progress, EncoderThreads(), metadata);
 }
 
 Status WritePngFile(const std::string& path, const RasterImage& image,
-                    const WriteProgress& progress) {
-    return WriteImageFile(path, image, EncodePlainPng, progress);
-}
-
-Status WritePngFile(AtomicFileWriter& file, const RasterImage& image,
-                    const WriteProgress& progress) {
-    return WriteImageFile(file, image, EncodePlainPng, progress);
+                    const WriteProgress& progress, const PngMetadata& metadata) {
+    return WriteImageFile(path, image, PngEncoder(metadata), progress);
 }
 
 Status WritePngFile(AtomicFileWriter& file, const RasterImage& image, const WriteProgress& progress,
                     const PngMetadata& metadata) {
-    return WriteImageFile(
-        file, image,
-        [&metadata](const RasterImage& picture, ByteSink& sink, const WriteProgress& steps) {
-            return EncodePng(picture, sink, steps, metadata);
-        },
-        progress);
+    return WriteImageFile(file, image, PngEncoder(metadata), progress);
 }
 
 } // namespace cellweave

@@ -15,7 +15,7 @@ namespace cellweave {
 
 // EncodePng with a given number of threads instead of EncoderThreads(). One thread gives
 // libpng's own single stream, row by row, as EncodePng has always written it; two or more give
-// the same pixels in a stream compressed in pieces on that many threads (DeflatePngRows), whose
+// the same pixels in a stream compressed in pieces on that many threads (PngRowDeflater), whose
 // bytes are the same for any number of threads from two on.
 Status EncodePngOnThreads(const RasterImage& image, ByteSink& sink, const WriteProgress& progress,
                           int threads, const PngMetadata& metadata = {});

@@ -19,7 +19,6 @@ class ProgressSteps {
 
     // Rows alone never reach 100: the file is not complete until it has been committed.
     void RowsDone(std::int64_t rows) { Report(static_cast<int>(rows * 99 / totalRows_)); }
-    void Finished() { Report(100); }
 
   private:
     void Report(int percent) {

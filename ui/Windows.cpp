@@ -164,8 +164,9 @@ std::unique_ptr<AppWindows> OpenWindows(const QFont& controlFont,
     auto windows = std::make_unique<AppWindows>();
     AppWindows& w = *windows;
 
-    w.MainWindow = MakeWindow(w, ControlId::MainWindow, QStringLiteral("Cellweave 4.1"),
-                              MainClientWidth, MainClientHeight, MainDecorations);
+    w.MainWindow =
+        MakeWindow(w, ControlId::MainWindow, QStringLiteral("Cellweave " CELLWEAVE_VERSION),
+                   MainClientWidth, MainClientHeight, MainDecorations);
     w.MainWindow->move(10, 10);
 
     // The status bar keeps the toolkit's font; every control after it takes ControlFont.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "vector/LabelFont_p.h"
 
+#include "common/FontStyle.h"
+
 #include <cairo-ft.h>
 #include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
@@ -9,11 +11,6 @@
 
 namespace cellweave {
 namespace {
-
-constexpr std::int32_t kStyleBold = 256;
-constexpr std::int32_t kStyleItalic = 512;
-// The raster font's synthesised slant: x grows by a fifth of the height above the baseline.
-constexpr double kItalicShear = 0.2;
 
 struct FileStyle {
     bool Bold = false;
@@ -59,7 +56,8 @@ std::string LabelUtf8(const std::string& label) {
 Result<std::shared_ptr<LabelFont>> LabelFont::Create(std::shared_ptr<const FontHandle> raster,
                                                      std::int32_t style) {
     using Outcome = Result<std::shared_ptr<LabelFont>>;
-    const bool bold = (style & kStyleBold) != 0, italic = (style & kStyleItalic) != 0;
+    const bool bold = (style & FontStyleBits::Bold) != 0;
+    const bool italic = (style & FontStyleBits::Italic) != 0;
     if (raster->EmHeight() == 0 || raster->FamilyName().empty()) {
         // The raster draws no text with a font it could not open; neither does this.
         return std::shared_ptr<LabelFont>(new LabelFont(std::move(raster), nullptr, false));
@@ -107,7 +105,7 @@ void LabelFont::Select(cairo_t* cr) const {
     cairo_set_font_face(cr, face_);
     const double em = raster_->EmHeight();
     cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, em, 0, slant_ ? -kItalicShear * em : 0, em, 0, 0);
+    cairo_matrix_init(&matrix, em, 0, slant_ ? -ItalicShear * em : 0, em, 0, 0);
     cairo_set_font_matrix(cr, &matrix);
     // Positions come from the raster font; hinting would only move outlines off them.
     cairo_font_options_t* options = cairo_font_options_create();

@@ -7,13 +7,16 @@
 #   cellweave-render writes for the defaults;
 # - the document holds the pictures in the order Help.md names them, each at the size of the PNG
 #   the build made, and the first, the window picture, has the main window's client size.
+# - the title names the project's version.
 # Usage: CheckHelpDocument.sh HELP.pdf Help.md PICTURE_FOLDER CELLWEAVE-RENDER UI_SOURCE_FOLDER
+#        VERSION
 set -euo pipefail
 pdf=$1
 markdown=$2
 pictures=$3
 render=$4
 ui_source=$5
+version=$6
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,6 +33,8 @@ pdftotext "$pdf" - | unligature | tr '\n' ' ' | tr -s ' ' >"$work/flow.txt"
 pdftotext -layout "$pdf" - | unligature >"$work/layout.txt"
 
 grep -qF "Your first printable grid" "$work/flow.txt" || fail "no section \"Your first printable grid\""
+title=$(grep -m1 . "$work/layout.txt" | sed 's/^ *//; s/ *$//')
+[ "$title" = "Cellweave $version" ] || fail "the title is \"$title\", not \"Cellweave $version\""
 
 # Pictures and their captions, in the order of Help.md.
 mapfile -t names < <(sed -n 's/^ *!\[[^]]*\](\([^)]*\.png\)) *$/\1/p' "$markdown")

@@ -128,7 +128,14 @@ const struct {
     ImageWriter writeFile;
     OpenedFileWriter writeOpenedFile;
 } SinkEncoders[] = {
-    {"PNG", EncodePng, Encoders[0].write, WritePngFile},
+    {"PNG",
+     [](const RasterImage& image, ByteSink& sink, const WriteProgress& progress) {
+         return EncodePng(image, sink, progress);
+     },
+     Encoders[0].write,
+     [](AtomicFileWriter& file, const RasterImage& image, const WriteProgress& progress) {
+         return WritePngFile(file, image, progress);
+     }},
     {"PNG, one stream", EncodePngOneStream, Encoders[1].write,
      [](AtomicFileWriter& file, const RasterImage& image, const WriteProgress& progress) {
          return WriteImageFile(file, image, EncodePngOneStream, progress);

@@ -5,6 +5,7 @@
 #include "output/PngWriter_p.h"
 #include "output/tests/PngChecks.h"
 #include "testing/SampleImage.h"
+#include "testing/ScopedEnv.h"
 #include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +30,7 @@ using test::MakePatternImage;
 using test::MakeSampleImage;
 using test::PngChunk;
 using test::RgbaBytes;
+using test::ScopedEnv;
 using test::ScratchFolder;
 
 std::string Encode(const RasterImage& image, int threads, const WriteProgress& progress = {}) {
@@ -75,28 +76,6 @@ std::string EncodeWithPngWriteRow(const RasterImage& image) {
     EXPECT_TRUE(written);
     return out;
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(PngInPieces, EveryPixelComesBackThroughLibpngAndThroughInflate) {
     constexpr int Piece = RowsPerDeflateChunk;
@@ -273,11 +252,11 @@ TEST(PngEncoder, TakesItsThreadCountFromCellweaveThreads) {
         return std::string(sink.Bytes().begin(), sink.Bytes().end());
     };
     {
-        ScopedEnvironment threads("CELLWEAVE_THREADS", "1");
+        ScopedEnv threads("CELLWEAVE_THREADS", "1");
         EXPECT_EQ(encodePng(), oneStream);
     }
     {
-        ScopedEnvironment threads("CELLWEAVE_THREADS", "2");
+        ScopedEnv threads("CELLWEAVE_THREADS", "2");
         EXPECT_EQ(encodePng(), inPieces);
     }
 }
@@ -314,7 +293,7 @@ TEST(EncoderThreads, ParseTheVariableAsAPositiveWholeNumberOnly) {
 TEST(EncoderThreads, WithoutTheVariableCountTheCpusThisProcessMayRunOn) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    ScopedEnvironment ignored("CELLWEAVE_THREADS", "none");
+    ScopedEnv ignored("CELLWEAVE_THREADS", "none");
     EXPECT_EQ(EncoderThreads(), CPU_COUNT(&all));
 
     // Narrowed to one CPU, as taskset or a container would, the encoder takes one thread even

@@ -154,7 +154,11 @@ TEST(PngWriter, ReportsRisingProgressAndHundredOnlyWhenTheFileIsInPlace) {
         int height;
         std::size_t fewestReports;
     } cases[] = {
-        {"WritePngFile", WritePngFile, 250, 50},
+        {"WritePngFile",
+         [](const std::string& path, const RasterImage& image, const WriteProgress& progress) {
+             return WritePngFile(path, image, progress);
+         },
+         250, 50},
         {"one stream", WriteOnThreads<1>, 250, 50},
         // The calling thread compresses a single piece itself and reports every percent.
         {"one piece on two threads", WriteOnThreads<2>, 250, 50},

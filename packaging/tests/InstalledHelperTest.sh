@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# InstalledHelperTest.sh BUILD_DIR SCRATCH, on the X server in DISPLAY: installs the desktop
+# InstalledHelperTest.sh BUILD_DIR SCRATCH VERSION, on the X server in DISPLAY: installs the desktop
 # program into SCRATCH by the GNU folders, where the report helper is not beside the program but
 # in libexec/cellweave/, faults the installed program and expects the helper's box from there.
 set -euo pipefail
-build=$1 scratch=$2
+. "$(dirname "$0")/../../testing/WindowTests.sh"
+build=$1 scratch=$2 version=$3
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cmake --install "$build" --prefix "$scratch/usr" --component desktop >/dev/null
@@ -20,18 +21,9 @@ cd "$scratch"
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
-wait_for_window() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return 0
-    sleep 0.1
-  done
-  echo "FAIL: no window named '$1'; the program said: $(cat "$scratch/stderr")" >&2
-  return 1
-}
-
-wait_for_window "Cellweave 4.1" >/dev/null
+wait_for_window "Cellweave $version" "$scratch/stderr" >/dev/null
 kill -SEGV "$pid"
-box=$(wait_for_window "cellweave Fatal Error")
+box=$(wait_for_window "cellweave Fatal Error" "$scratch/stderr")
 xdotool windowfocus --sync "$box" key Return
 code=0
 wait "$pid" || code=$?

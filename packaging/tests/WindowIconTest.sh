@@ -4,24 +4,12 @@
 # the project's version and carries the program's icon (_NET_WM_ICON, which Qt sets from the
 # window icon) in the size built into the program.
 set -euo pipefail
+. "$(dirname "$0")/../../testing/WindowTests.sh"
 program=$1 version=$2
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-cd "$work"
-"$program" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+start_in_scratch_folder "$program"
 
-for _ in $(seq 100); do
-  xwininfo -name "Cellweave $version" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! xwininfo -name "Cellweave $version" >/dev/null 2>&1; then
-  echo "no main window titled \"Cellweave $version\"" >&2
-  exit 1
-fi
-icon=$(xprop -name "Cellweave $version" _NET_WM_ICON)
+main=$(wait_for_window "Cellweave $version")
+icon=$(xprop -id "$main" _NET_WM_ICON)
 if ! grep -q "Icon (64 x 64)" <<<"$icon"; then
   echo "the main window has no 64 x 64 icon: $(head -3 <<<"$icon")" >&2
   exit 1

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "canvas/RasterImage.h"
 #include "common/Numbers.h"
+#include "render/tests/SampleSettings.h"
 #include "settings/SettingsFile.h"
 #include "ui/Application.h"
 #include "ui/ControlTable.h"
@@ -159,7 +160,7 @@ class MainWindowTest : public QObject {
     }
 
     void startUpShowsEveryControlAsTheTableSays() {
-        QCOMPARE(W().MainWindow->windowTitle(), QStringLiteral("Cellweave 4.1"));
+        QCOMPARE(W().MainWindow->windowTitle(), QStringLiteral("Cellweave " CELLWEAVE_VERSION));
         QCOMPARE(W().MainWindow->size(), QSize(680, 701));
         QVERIFY(W().MainWindow->isVisible());
         QVERIFY(!(W().MainWindow->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -606,33 +607,44 @@ class MainWindowTest : public QObject {
         QVERIFY(W().DotsOption->isEnabled()); // the markers rule ran after loading
     }
 
-    // Every bound control moved away from its default as a user would, in an order that keeps
-    // each control enabled while it is set: the numbering goes off last. Options of a group
-    // change with the one clicked.
+    // Every bound control moved away from its default as a user would, to the sample settings
+    // the settings file's tests use, in an order that keeps each control enabled while it is
+    // set: the numbering, which the sample keeps on, goes off last. Options of a group change
+    // with the one clicked.
     void everyBoundControlReachesTheSettingsAndTheFile() {
+        const GridSettings sample = CustomSettings();
+        // The colours and the number font have choosers of their own.
+        GridSettings expected = sample;
+        expected.Colors = DefaultSettings.Colors;
+        expected.NumberFont = DefaultSettings.NumberFont;
+        expected.Numbering = false;
+
         struct UserChange {
             ControlId Id;
-            const char* Input; // typed text; for the arrows-only spin, up-arrow clicks
+            QString Input; // typed text; for the arrows-only spin, up-arrow clicks
         };
         using Id = ControlId;
+        const auto number = [](std::int32_t value) { return QString::number(value); };
         const std::vector<UserChange> changes{
-            {Id::HorizontalOption, nullptr},
-            {Id::HexSideSpin, "12x"},
-            {Id::HexesPerRowSpin, "3"},
-            {Id::HexesPerColumnSpin, "7"},
-            {Id::AntiAliasCheck, nullptr},
-            {Id::IndentFirstCheck, nullptr},
-            {Id::LineThicknessSpin, "4"},
-            {Id::CenterMarkersCheck, nullptr},
-            {Id::CrosshairsOption, nullptr},
-            {Id::SidelessCheck, nullptr},
-            {Id::StubSizeSpin, "3"},
-            {Id::NumberingSchemeOption4, nullptr},
-            {Id::NumbersAtBottomCheck, nullptr},
-            {Id::FirstRowField, "c"},
-            {Id::FirstColumnField, "d5"},
-            {Id::NumberingGapField, "2"},
-            {Id::NumberingCheck, nullptr},
+            {Id::HorizontalOption, {}},
+            // trailing junk: the file keeps the text as typed beside the number
+            {Id::HexSideSpin, number(sample.HexSide) + "x"},
+            {Id::HexesPerRowSpin, number(sample.HexesPerRow)},
+            {Id::HexesPerColumnSpin, number(sample.HexesPerColumn)},
+            {Id::AntiAliasCheck, {}},
+            {Id::IndentFirstCheck, {}},
+            {Id::LineThicknessSpin, number(sample.LineThickness)},
+            {Id::CenterMarkersCheck, {}},
+            {Id::CrosshairsOption, {}},
+            {Id::SidelessCheck, {}},
+            {Id::StubSizeSpin, number(sample.StubSize - DefaultSettings.StubSize)},
+            {Id::NumberingSchemeOption4, {}},
+            {Id::NumbersAtBottomCheck, {}},
+            // typed in small letters, shown and kept in capitals
+            {Id::FirstRowField, QString::fromStdString(sample.FirstRow).toLower()},
+            {Id::FirstColumnField, QString::fromStdString(sample.FirstColumn).toLower()},
+            {Id::NumberingGapField, number(sample.NumberingGap)},
+            {Id::NumberingCheck, {}},
         };
         for (const ControlRow& row : MainControls()) {
             const bool changed = std::any_of(changes.begin(), changes.end(),
@@ -648,7 +660,7 @@ class MainWindowTest : public QObject {
                 button->click();
             } else if (auto* spin = dynamic_cast<SpinField*>(control);
                        spin != nullptr && spin->Editor()->isReadOnly()) {
-                for (int i = 0; i < QByteArray(change.Input).toInt(); ++i) {
+                for (int i = 0; i < change.Input.toInt(); ++i) {
                     QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
                 }
             } else if (spin != nullptr) {
@@ -658,24 +670,6 @@ class MainWindowTest : public QObject {
             }
         }
 
-        GridSettings expected;
-        expected.Orientation = Orientation::Horizontal;
-        expected.HexSide = 12;
-        expected.HexesPerRow = 3;
-        expected.HexesPerColumn = 7;
-        expected.AntiAlias = false;
-        expected.IndentFirst = true;
-        expected.CenterMarkers = true;
-        expected.MarkerStyle = MarkerStyle::Crosshairs;
-        expected.Sideless = true;
-        expected.StubSize = 13;
-        expected.LineThickness = 4;
-        expected.Numbering = false;
-        expected.NumberingScheme = NumberingScheme::RowsLeftLetters;
-        expected.NumbersAtBottom = true;
-        expected.FirstRow = "C";
-        expected.FirstColumn = "D5";
-        expected.NumberingGap = 2;
         QCOMPARE(app_->Settings().CurrentSettings(), expected);
 
         std::map<ControlId, std::pair<QString, bool>> shown;
@@ -687,9 +681,9 @@ class MainWindowTest : public QObject {
             QString::fromStdString(FormatSettingsFile(MakeSettingsFile(DefaultSettings)))
                 .split("\r\n");
         // lines 1 to 30; the colours and the number font after them are not controls
-        const QStringList lines{"2", "0", "1", "12", "12x", "3",  "3", "7", "7",  "0",
-                                "1", "1", "0", "1",  "1",   "13", "4", "4", "0",  "4",
-                                "0", "0", "0", "1",  "0",   "0",  "1", "C", "D5", "2"};
+        const QStringList lines{"2", "0", "1", "120", "120x", "33", "33", "7", "7",  "0",
+                                "1", "1", "0", "1",   "1",    "15", "3",  "3", "0",  "4",
+                                "0", "0", "0", "1",   "0",    "0",  "1",  "A", "05", "2"};
         QCOMPARE(SettingsLines().mid(0, 30), lines);
         QCOMPARE(SettingsLines().mid(30), defaults.mid(30));
 

@@ -2,10 +2,13 @@
 # SPDX-License-Identifier: MIT
 # On the X server in DISPLAY: the built program, quit through Exit and the quit question
 # answered with the keyboard, must end with exit code 0; cellweave-report must show its title
-# and text in a window and end when OK is pressed. Usage: ProgramEndTest.sh PROGRAM REPORTER
+# and text in a window and end when OK is pressed.
+# Usage: ProgramEndTest.sh PROGRAM REPORTER VERSION
 set -euo pipefail
+. "$(dirname "$0")/../../testing/WindowTests.sh"
 program=$1
 reporter=$2
+version=$3
 
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -14,19 +17,10 @@ cd "$work"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-wait_for_window() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return 0
-    sleep 0.1
-  done
-  echo "FAIL: no window named '$1'" >&2
-  return 1
-}
-
 "$program" &
 pid=$!
 pids+=("$pid")
-main=$(wait_for_window "Cellweave 4.1")
+main=$(wait_for_window "Cellweave $version")
 sleep 0.5
 # ExitButton sits at 510,635 (70 x 30) in the main window's client area.
 xdotool mousemove --window "$main" 545 650 click 1

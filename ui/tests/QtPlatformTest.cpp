@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/QtPlatform.h"
+#include "testing/ScopedEnv.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -124,11 +125,12 @@ class QtPlatformTest : public QObject {
         const QString document = root.filePath("work/Help/Help.pdf");
         QFile(document).open(QIODevice::WriteOnly);
 
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", root.filePath("bin").toUtf8() + ":" + oldPath);
         QtPlatform platform;
-        platform.OpenDocument(document.toStdString());
-        qputenv("PATH", oldPath);
+        {
+            const test::ScopedEnv path(
+                "PATH", (root.filePath("bin").toUtf8() + ":" + qgetenv("PATH")).constData());
+            platform.OpenDocument(document.toStdString());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(seen), 10000);
         QFile out(seen);
         QVERIFY(out.open(QIODevice::ReadOnly));
@@ -169,12 +171,13 @@ class QtPlatformTest : public QObject {
 
     // No viewer at all: nothing is shown and nothing waits.
     void helpWithoutAViewerShowsNothing() {
-        const QByteArray oldPath = qgetenv("PATH");
         QTemporaryDir empty;
-        qputenv("PATH", empty.path().toUtf8());
         QtPlatform platform;
-        const bool opened = platform.OpenDocument("/nowhere/Help/Help.pdf");
-        qputenv("PATH", oldPath);
+        bool opened = false;
+        {
+            const test::ScopedEnv path("PATH", empty.path().toUtf8().constData());
+            opened = platform.OpenDocument("/nowhere/Help/Help.pdf");
+        }
         QVERIFY(!opened);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());

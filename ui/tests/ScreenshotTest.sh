@@ -2,24 +2,17 @@
 # SPDX-License-Identifier: MIT
 # Starts the program on the X server in DISPLAY, waits for its main window, takes a screenshot
 # and checks the window's size and the swatches of a fresh start: the "Lines" swatch black, the
-# "BG" swatch grey with the red "TR" mark. Usage: ScreenshotTest.sh PROGRAM SCREENSHOT.png
+# "BG" swatch grey with the red "TR" mark. Usage: ScreenshotTest.sh PROGRAM SCREENSHOT.png VERSION
 set -euo pipefail
+. "$(dirname "$0")/../../testing/WindowTests.sh"
 program=$1
 shot=$2
+version=$3
 
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-cd "$work"
-"$program" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+start_in_scratch_folder "$program"
 
-for _ in $(seq 100); do
-  xwininfo -name "Cellweave 4.1" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-info=$(xwininfo -name "Cellweave 4.1")
+main=$(wait_for_window "Cellweave $version")
+info=$(xwininfo -id "$main")
 sleep 1 # let the first paint reach the screen
 import -window root "$shot"
 
@@ -43,5 +36,5 @@ echo "Lines swatch: $black black of 625; BG swatch: corner $corner, $grey grey, 
 [ "$black" = 625 ] || { echo "FAIL: Lines swatch is not black"; exit 1; }
 [ "$corner" = "#D4D0C8" ] && [ "$grey" -gt 400 ] || { echo "FAIL: BG swatch is not grey"; exit 1; }
 [ "$red" -gt 5 ] || { echo "FAIL: no TR mark on the BG swatch"; exit 1; }
-kill -0 "$pid" || { echo "FAIL: the program ended by itself"; exit 1; }
+kill -0 "$program_pid" || { echo "FAIL: the program ended by itself"; exit 1; }
 echo "screenshot kept in $shot"
