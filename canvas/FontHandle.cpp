@@ -105,7 +105,8 @@ struct Stroke {
 struct FamilyMatch {
     std::string File;
     int FaceIndex = 0;
-    std::string Family;
+    std::string Family;   // the installed family that serves the face; empty when none does
+    std::string Fallback; // the family fontconfig chose, a substitute when it does not serve
 };
 
 // fontconfig compares family names without regard to blanks or letter case; so does this.
@@ -139,7 +140,7 @@ std::string PatternString(FcPattern* pattern, const char* object, int n) {
 // fallback list, which also replaces generic names such as "sans-serif" entirely, so those do not
 // match either: no installed family carries that name.
 // Called with the library lock held.
-Result<FamilyMatch> MatchFamily(const std::string& face, int em, bool bold, bool italic) {
+Result<FamilyMatch> LookUpFamily(const std::string& face, int em, bool bold, bool italic) {
     FcPattern* request = FcPatternCreate();
     if (request == nullptr) return Result<FamilyMatch>::Failure("Out of memory matching fonts");
     FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
@@ -186,14 +187,21 @@ Result<FamilyMatch> MatchFamily(const std::string& face, int em, bool bold, bool
     int index = 0;
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) found.FaceIndex = index;
     found.Family = served;
+    found.Fallback = fallback;
     FcPatternDestroy(match);
     FcPatternDestroy(request);
+    return found;
+}
 
-    if (served.empty()) {
+// The family that serves the face, with its file. Called with the library lock held.
+Result<FamilyMatch> MatchFamily(const std::string& face, int em, bool bold, bool italic) {
+    Result<FamilyMatch> found = LookUpFamily(face, em, bold, italic);
+    if (!found) return found;
+    if (found->Family.empty()) {
         return Result<FamilyMatch>::Failure("Font \"" + face + "\" is not installed (\"" +
-                                            fallback + "\" would only be a substitute)");
+                                            found->Fallback + "\" would only be a substitute)");
     }
-    if (found.File.empty()) {
+    if (found->File.empty()) {
         return Result<FamilyMatch>::Failure("Font \"" + face + "\" has no file");
     }
     return found;
@@ -605,6 +613,15 @@ FontHandle::Create(const std::string& face, std::int32_t sizePoints, std::int32_
         return Outcome::Failure("There is not enough memory for a font of " +
                                 std::to_string(pixels) + " pixels");
     }
+}
+
+std::string FontHandle::NearestFamily(const std::string& face, std::int32_t style) {
+    FontLibrary& library = SharedLibrary();
+    std::lock_guard lock(library.Mutex);
+    const Result<FamilyMatch> found =
+        LookUpFamily(face, 12, (style & Bold) != 0, (style & Italic) != 0);
+    if (!found) return {};
+    return found->Family.empty() ? found->Fallback : found->Family;
 }
 
 // DejaVu Sans ships with every desktop install (fonts-dejavu-core) and covers far more scripts

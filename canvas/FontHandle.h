@@ -32,6 +32,10 @@ class FontHandle {
     static Result<std::shared_ptr<const FontHandle>>
     Create(const std::string& face, std::int32_t sizePoints, std::int32_t style, int dpi = 96);
 
+    // The family fontconfig draws the face with: the face itself or its alias when installed,
+    // else the substitute it falls back on; empty when fontconfig has no fonts at all.
+    static std::string NearestFamily(const std::string& face, std::int32_t style = 0);
+
     // The font a canvas uses before SelectFont: a fixed, always-installed sans-serif face.
     static std::shared_ptr<const FontHandle> Default();
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <getopt.h>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cellweave {
@@ -156,17 +157,23 @@ Problem TakeSide(Parsing& p, const std::string& name, const char* value) {
     return std::nullopt;
 }
 
+// "X,Y": the two numbers read by `parse`, or none when either is not one.
+template <class T, class Parse>
+std::optional<std::pair<T, T>> ParsePair(const std::string& text, Parse parse) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const Result<T> x = parse(text.substr(0, comma)), y = parse(text.substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return std::pair<T, T>{*x, *y};
+}
+
 // "X,Y" with decimals, either negative.
 Problem TakeOrigin(Parsing& p, const std::string& name, const char* value) {
-    const std::string text = value;
-    const std::size_t comma = text.find(',');
-    const std::string takes =
-        name + " takes X,Y in pixels such as 12.5,-7.25, not \"" + text + "\"";
-    if (comma == std::string::npos) return takes;
-    const Result<double> x = ParseDecimal(name, text.substr(0, comma).c_str(), -1e9, 1e9);
-    const Result<double> y = ParseDecimal(name, text.substr(comma + 1).c_str(), -1e9, 1e9);
-    if (!x || !y) return takes;
-    p.Options.OriginX = *x, p.Options.OriginY = *y;
+    const auto origin = ParsePair<double>(value, [&](const std::string& part) {
+        return ParseDecimal(name, part.c_str(), -1e9, 1e9);
+    });
+    if (!origin) return name + " takes X,Y in pixels such as 12.5,-7.25, not \"" + value + "\"";
+    p.Options.OriginX = origin->first, p.Options.OriginY = origin->second;
     return std::nullopt;
 }
 
@@ -181,17 +188,12 @@ Problem TakeDecimal(Parsing& p, const std::string& name, const char* value) {
 
 // "X,Y" in pixels, either negative.
 Problem TakeOffset(Parsing& p, const std::string& name, const char* value) {
-    const std::string text = value;
-    const std::size_t comma = text.find(',');
-    const std::string takes =
-        name + " takes X,Y in whole pixels such as 10,-20, not \"" + text + "\"";
-    if (comma == std::string::npos) return takes;
-    const Result<std::int32_t> x =
-        ParseWholeNumber(name, text.substr(0, comma).c_str(), -INT32_MAX, INT32_MAX);
-    const Result<std::int32_t> y =
-        ParseWholeNumber(name, text.substr(comma + 1).c_str(), -INT32_MAX, INT32_MAX);
-    if (!x || !y) return takes;
-    p.Options.OffsetX = *x, p.Options.OffsetY = *y, p.Options.OffsetGiven = true;
+    const auto offset = ParsePair<std::int32_t>(value, [&](const std::string& part) {
+        return ParseWholeNumber(name, part.c_str(), -INT32_MAX, INT32_MAX);
+    });
+    if (!offset) return name + " takes X,Y in whole pixels such as 10,-20, not \"" + value + "\"";
+    p.Options.OffsetX = offset->first, p.Options.OffsetY = offset->second;
+    p.Options.OffsetGiven = true;
     return std::nullopt;
 }
 
@@ -558,8 +560,9 @@ Settings:
                          (default "Arial Narrow 8")
       --line-colour C, --background-colour C, --number-colour C, --marker-colour C,
       --number-background-colour C
-                         C is #RRGGBB, #RRGGBBAA (AA the opacity) or transparent; defaults
-                         #000000, transparent, #404040, #202020, transparent
+                         C is a CSS colour name (red, rebeccapurple), #RGB, #RRGGBB,
+                         #RRGGBBAA (AA the opacity) or transparent; defaults #000000,
+                         transparent, #404040, #202020, transparent
 
 Posters (a PDF of the grid at its true size over several pages, to trim and glue):
       --poster PAPER     cut the grid into tiles of PAPER: a4, letter, a3, legal, tabloid or

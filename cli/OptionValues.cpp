@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/OptionValues.h"
 
+#include "common/ColorNames.h"
+
 #include "common/Numbers.h"
 
 #include <cctype>
@@ -209,7 +211,13 @@ Result<std::string> ParseFirstNumberText(const std::string& name, const char* te
 
 Result<Color> ParseColor(const std::string& name, const char* text) {
     if (SameLetters(text, "transparent")) return Transparent;
+    if (const std::optional<Color> named = NamedColor(text)) return *named;
     const std::size_t length = std::strlen(text);
+    if (text[0] == '#' && length == 4) {
+        // #RGB stands for #RRGGBB: each digit twice.
+        const std::string doubled = {'#', text[1], text[1], text[2], text[2], text[3], text[3]};
+        if (const Result<Color> color = ParseColor(name, doubled.c_str())) return color;
+    }
     if (text[0] == '#' && (length == 7 || length == 9)) {
         const int red = HexByte(text, 1), green = HexByte(text, 3), blue = HexByte(text, 5);
         const int alpha = length == 9 ? HexByte(text, 7) : 255;
@@ -217,7 +225,8 @@ Result<Color> ParseColor(const std::string& name, const char* text) {
             return MakeColor(static_cast<unsigned>(red), static_cast<unsigned>(green),
                              static_cast<unsigned>(blue), static_cast<unsigned>(alpha));
     }
-    return Refuse<Color>(name, "#RRGGBB, #RRGGBBAA or transparent", text);
+    return Refuse<Color>(name, "a colour name such as red, #RGB, #RRGGBB, #RRGGBBAA or transparent",
+                         text);
 }
 
 std::string ColorText(Color color) {

@@ -105,18 +105,7 @@ class ProgressOnWindow : public ExportReporter {
 void OutputCommands::ExportLargeGrid(const HexLayout& layout) {
     CELLWEAVE_MARK_LINE();
     reporter_.ShowSizeText(ImageSizeText(layout.ImageWidth(), layout.ImageHeight()));
-    if (const auto path = ChooseImagePath()) {
-        CELLWEAVE_MARK_LINE();
-        const Status written = WriteGridFile(*path, layout, nullptr);
-        if (written) {
-            context_.Windows->StatusField->setText(QStringLiteral("Image file saved as: ") +
-                                                   QString::fromStdString(*path));
-        } else {
-            context_.Dialogs.ShowMessage(
-                "Error", "The image could not be saved as " + *path + ".\r\n" + written.Error(),
-                MessageButtons::Ok);
-        }
-    }
+    SaveGridImage(layout, nullptr);
     if (!context_.Ended() &&
         context_.Dialogs.ShowMessage("Save Image", "Copy image to Clipboard?",
                                      MessageButtons::YesNo) == MessageAnswer::Yes) {
@@ -174,11 +163,18 @@ void OutputCommands::ExportGridImage() {
     const RasterImage* grid = renderer_.GridImage();
     if (grid == nullptr) return;
 
+    if (const std::optional<HexLayout> layout = GridLayout()) SaveGridImage(*layout, grid);
+    if (context_.Dialogs.ShowMessage("Save Image", "Copy image to Clipboard?",
+                                     MessageButtons::YesNo) == MessageAnswer::Yes) {
+        CopyImageToClipboard(*grid);
+    }
+}
+
+// The chooser, then the file: the status line says where it went, or an Error box why not.
+void OutputCommands::SaveGridImage(const HexLayout& layout, const RasterImage* drawn) {
     if (const auto path = ChooseImagePath()) {
         CELLWEAVE_MARK_LINE();
-        const std::optional<HexLayout> layout = GridLayout();
-        const Status written = layout ? WriteGridFile(*path, *layout, grid)
-                                      : Status::Failure("the grid's settings changed");
+        const Status written = WriteGridFile(*path, layout, drawn);
         if (written) {
             context_.Windows->StatusField->setText(QStringLiteral("Image file saved as: ") +
                                                    QString::fromStdString(*path));
@@ -188,10 +184,6 @@ void OutputCommands::ExportGridImage() {
                 "Error", "The image could not be saved as " + *path + ".\r\n" + written.Error(),
                 MessageButtons::Ok);
         }
-    }
-    if (context_.Dialogs.ShowMessage("Save Image", "Copy image to Clipboard?",
-                                     MessageButtons::YesNo) == MessageAnswer::Yes) {
-        CopyImageToClipboard(*grid);
     }
 }
 

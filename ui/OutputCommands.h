@@ -42,6 +42,7 @@ class OutputCommands {
     int RenderHexGrid();
     std::optional<HexLayout> GridLayout() const;
     void ExportLargeGrid(const HexLayout& layout);
+    void SaveGridImage(const HexLayout& layout, const RasterImage* drawn);
     std::optional<std::string> ChooseImagePath();
     Status WriteGridFile(const std::string& path, const HexLayout& layout,
                          const RasterImage* drawn) const;

@@ -29,15 +29,15 @@ SettingsFile SettingsCommands::ShownSettingsFile() const {
     return file;
 }
 
-void SettingsCommands::ShowInForce(const char* status) {
+void SettingsCommands::ShowInForce(const std::string& status) {
     swatches_.GiveFontSampleNumberFont(stored_.NumberFont);
     swatches_.DrawBoxes(stored_);
     if (context_.Ended()) return;
     ShowStatus(status);
 }
 
-void SettingsCommands::ShowStatus(const char* text) {
-    context_.Windows->StatusField->setText(QString::fromUtf8(text));
+void SettingsCommands::ShowStatus(const std::string& text) {
+    context_.Windows->StatusField->setText(QString::fromStdString(text));
 }
 
 void SettingsCommands::SetDefaults() {
@@ -50,10 +50,8 @@ void SettingsCommands::SetDefaults() {
         toldDefaultFontMissing_ = true;
         std::fprintf(stderr, "cellweave: That font is not present on the system (%s)\n",
                      swatches_.NumberFontError().c_str());
-        context_.Dialogs.ShowMessage("Warning",
-                                     "That font is not present on the system.\r\n"
-                                     "Windows will choose the nearest equivalent.",
-                                     MessageButtons::Ok);
+        context_.Dialogs.ShowMessage(
+            "Warning", SwatchCommands::MissingFontWarning(stored_.NumberFont), MessageButtons::Ok);
     }
     ShowInForce("Default settings loaded");
 }
@@ -70,7 +68,9 @@ void SettingsCommands::SaveData() {
             "Error", "The settings could not be saved.\r\n" + saved.Error(), MessageButtons::Ok);
         return;
     }
-    ShowStatus("Settings saved to disk");
+    // Where the file went, after the usual words: it is the working folder's, which is not
+    // always the folder the user thinks of.
+    ShowStatus("Settings saved to disk: " + *path);
 }
 
 void SettingsCommands::LoadData() {
@@ -85,10 +85,10 @@ void SettingsCommands::LoadData() {
     }
     PutInForce(*loaded);
     if (!swatches_.CreateNumberFont(stored_.NumberFont)) {
-        context_.Dialogs.ShowMessage("Error", "That font is not present on the system",
+        context_.Dialogs.ShowMessage("Error", SwatchCommands::MissingFontText(stored_.NumberFont),
                                      MessageButtons::Ok);
     }
-    ShowInForce("Settings loaded from disk");
+    ShowInForce("Settings loaded from disk: " + *path);
 }
 
 GridSettings SettingsCommands::CurrentSettings() const {

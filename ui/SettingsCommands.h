@@ -37,8 +37,8 @@ class SettingsCommands {
     // Puts the file's stored values in force and shows its control values.
     void PutInForce(const SettingsFile& file);
     // Shows the number font and the colours in force, then the status text.
-    void ShowInForce(const char* status);
-    void ShowStatus(const char* text);
+    void ShowInForce(const std::string& status);
+    void ShowStatus(const std::string& text);
     // The file Save writes now: the stored values and what the controls show.
     SettingsFile ShownSettingsFile() const;
 

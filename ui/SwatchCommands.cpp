@@ -106,6 +106,16 @@ void SwatchCommands::GiveFontSampleNumberFont(const NumberFontSpec& f) {
     }
 }
 
+std::string SwatchCommands::MissingFontText(const NumberFontSpec& font) {
+    return "That font is not present on the system: \"" + font.Face + "\"";
+}
+
+std::string SwatchCommands::MissingFontWarning(const NumberFontSpec& font) {
+    const std::string nearest = FontHandle::NearestFamily(font.Face, font.Style);
+    return MissingFontText(font) + ".\r\nThe system will choose the nearest font" +
+           (nearest.empty() ? std::string(".") : ": \"" + nearest + "\".");
+}
+
 bool SwatchCommands::CreateNumberFont(const NumberFontSpec& f) {
     auto font = FontHandle::Create(f.Face, f.Size, f.Style, ScreenDpiY());
     numberFont_ = font ? *font : nullptr;
@@ -165,9 +175,7 @@ void SwatchCommands::GetFont(GridSettings& settings) {
                                 (choice->StrikeOut ? StrikeOut : 0);
 
     if (!CreateNumberFont(settings.NumberFont)) {
-        context_.Dialogs.ShowMessage("Warning",
-                                     "That font is not present on the system.\r\n"
-                                     "Windows will choose the nearest equivalent.",
+        context_.Dialogs.ShowMessage("Warning", MissingFontWarning(settings.NumberFont),
                                      MessageButtons::Ok);
         return;
     }

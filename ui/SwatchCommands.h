@@ -48,6 +48,10 @@ class SwatchCommands {
     // False when the font cannot be made; NumberFontError() then says why.
     bool CreateNumberFont(const NumberFontSpec& font);
     const std::string& NumberFontError() const { return numberFontError_; }
+    // What the boxes say of a face that is not installed: its name, and for the warning the
+    // family the system draws with instead.
+    static std::string MissingFontText(const NumberFontSpec& font);
+    static std::string MissingFontWarning(const NumberFontSpec& font);
     void GiveFontSampleNumberFont(const NumberFontSpec& font);
 
     const RasterImage& Swatch(ColorIndex index) const {

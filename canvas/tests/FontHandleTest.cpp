@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace cellweave {
@@ -105,6 +107,16 @@ TEST(FontHandleTest, CreateAcceptsInstalledAndMetricAliasedFamiliesOnly) {
         EXPECT_EQ((*font)->FamilyName(), c.family);
         EXPECT_EQ((*font)->EmHeight(), c.em);
     }
+
+    // The family drawn with: the alias's target, or the substitute fontconfig itself names.
+    EXPECT_EQ(FontHandle::NearestFamily("Arial Narrow"), "Liberation Sans Narrow");
+    std::string said;
+    if (std::FILE* pipe = popen("fc-match -f '%{family[0]}' NoSuchFace123", "r")) {
+        for (int ch; (ch = std::fgetc(pipe)) != EOF;) said += static_cast<char>(ch);
+        pclose(pipe);
+    }
+    EXPECT_EQ(FontHandle::NearestFamily("NoSuchFace123"), said);
+    EXPECT_FALSE(FontHandle::NearestFamily("NoSuchFace123").empty());
 
     const auto fallback = FontHandle::Default();
     ASSERT_NE(fallback, nullptr);

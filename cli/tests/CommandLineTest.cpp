@@ -126,6 +126,14 @@ TEST(CommandLine, AcceptedFormsGiveTheirOptions) {
                                    MakeColor(0x11, 0x22, 0x33, 0x44), MakeColor(0xAB, 0xCD, 0xEF),
                                    MakeColor(0, 0, 0)};
          })},
+        // CSS names in any case, and #RGB with each digit doubled.
+        {{"--line-colour", "RebeccaPurple", "--background-colour", "#f80", "--number-colour",
+          "navy", "--marker-colour", "#FFF", "--number-background-colour", "lightgoldenrodyellow"},
+         Expected([](O o) {
+             o.Overrides.Colors = {MakeColor(0x66, 0x33, 0x99), MakeColor(0xFF, 0x88, 0x00),
+                                   MakeColor(0, 0, 0x80), MakeColor(255, 255, 255),
+                                   MakeColor(0xFA, 0xFA, 0xD2)};
+         })},
     };
     for (const auto& c : cases) {
         const Result<CommandOptions> got = Parse(c.args);
@@ -212,12 +220,18 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
          "--first-row takes a number or letters such as 1, 05 or AA, not \"-1\""},
         {{"--first-column", ""},
          "--first-column takes a number or letters such as 1, 05 or AA, not \"\""},
-        {{"--line-colour", "red"},
-         "--line-colour takes #RRGGBB, #RRGGBBAA or transparent, not \"red\""},
+        {{"--line-colour", "reddish"},
+         "--line-colour takes a colour name such as red, #RGB, #RRGGBB, #RRGGBBAA or transparent, "
+         "not \"reddish\""},
         {{"--marker-colour", "#12345"},
-         "--marker-colour takes #RRGGBB, #RRGGBBAA or transparent, not \"#12345\""},
+         "--marker-colour takes a colour name such as red, #RGB, #RRGGBB, #RRGGBBAA or "
+         "transparent, not \"#12345\""},
         {{"--number-colour", "#GG0000"},
-         "--number-colour takes #RRGGBB, #RRGGBBAA or transparent, not \"#GG0000\""},
+         "--number-colour takes a colour name such as red, #RGB, #RRGGBB, #RRGGBBAA or "
+         "transparent, not \"#GG0000\""},
+        {{"--number-colour", "#GG0"},
+         "--number-colour takes a colour name such as red, #RGB, #RRGGBB, #RRGGBBAA or "
+         "transparent, not \"#GG0\""},
         {{"--font", "Arial"},
          "--font takes \"FACE SIZE [bold] [italic]\" with a size from 1 to 1000 points, such as "
          "\"Arial Narrow 8 bold\", not \"Arial\""},

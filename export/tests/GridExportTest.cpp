@@ -94,14 +94,7 @@ TEST(GridExport, SavesAGridLargerThanTheBudgetInBandsWithTheWholeGridsPixels) {
     settings.HexesPerRow = 40, settings.HexesPerColumn = 30, settings.Sideless = true;
     settings.CenterMarkers = true, settings.LineThickness = 3;
     const HexLayout layout = LayoutOf(settings);
-    class Quiet : public RenderReporter {
-        void ShowSizeText(const std::string&) override {}
-        void ShowError(const std::string&) override {}
-        void ShowProgress() override {}
-        void SetProgress(int) override {}
-        void HideProgress() override {}
-        void ReportCreationFailure(const char*, int) override {}
-    } quiet;
+    NullRenderReporter quiet;
     HexGridRenderer renderer(quiet);
     ASSERT_EQ(renderer.CreateHexGrid(settings, nullptr, 30, 40), 1);
     const RasterImage& whole = *renderer.GridImage();

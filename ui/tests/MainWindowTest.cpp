@@ -514,11 +514,13 @@ class MainWindowTest : public QObject {
         } cases[] = {
             {"Ctrl+S", Qt::CTRL | Qt::Key_S, [] {},
              [this] {
-                 return W().StatusField->text() == QStringLiteral("Settings saved to disk");
+                 return W().StatusField->text() ==
+                        QStringLiteral("Settings saved to disk: ") + SettingsPath();
              }},
             {"Ctrl+O", Qt::CTRL | Qt::Key_O, [] {},
              [this] {
-                 return W().StatusField->text() == QStringLiteral("Settings loaded from disk");
+                 return W().StatusField->text() ==
+                        QStringLiteral("Settings loaded from disk: ") + SettingsPath();
              }},
             {"Ctrl+Return", Qt::CTRL | Qt::Key_Return,
              [&p] {
@@ -550,7 +552,8 @@ class MainWindowTest : public QObject {
 
     void savingAfterStartUpWritesTheDefaultFile() {
         W().SaveButton->click();
-        QCOMPARE(W().StatusField->text(), QStringLiteral("Settings saved to disk"));
+        QCOMPARE(W().StatusField->text(),
+                 QStringLiteral("Settings saved to disk: ") + SettingsPath());
         QFile file(SettingsPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -590,7 +593,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(app_->Settings().CurrentSettings(), DefaultSettings);
         W().LoadButton->click();
 
-        QCOMPARE(W().StatusField->text(), QStringLiteral("Settings loaded from disk"));
+        QCOMPARE(W().StatusField->text(),
+                 QStringLiteral("Settings loaded from disk: ") + SettingsPath());
         QCOMPARE(app_->Settings().CurrentSettings(), changed);
         QCOMPARE(changed.HexSide, 12);
         QCOMPARE(changed.NumberFont.Style, int(Italic | Underline));
@@ -676,7 +680,8 @@ class MainWindowTest : public QObject {
         for (const auto& [id, widget] : W().ById)
             shown[id] = {ValueOf(widget), widget->isEnabled()};
         W().SaveButton->click();
-        QCOMPARE(W().StatusField->text(), QStringLiteral("Settings saved to disk"));
+        QCOMPARE(W().StatusField->text(),
+                 QStringLiteral("Settings saved to disk: ") + SettingsPath());
         const QStringList defaults =
             QString::fromStdString(FormatSettingsFile(MakeSettingsFile(DefaultSettings)))
                 .split("\r\n");
@@ -784,10 +789,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(platform_->Messages.size(), std::size_t{1});
         QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
         QCOMPARE(platform_->Messages[0].Text,
-                 std::string("That font is not present on the system"));
+                 std::string("That font is not present on the system: \"No Such Face Anywhere\""));
         QVERIFY(app_->Swatches().NumberFont() == nullptr);
         QCOMPARE(app_->Settings().CurrentSettings().HexesPerRow, 4);
-        QCOMPARE(W().StatusField->text(), QStringLiteral("Settings loaded from disk"));
+        QCOMPARE(W().StatusField->text(),
+                 QStringLiteral("Settings loaded from disk: ") + SettingsPath());
     }
 
     void loadAndSaveFailuresChangeNothing() {
@@ -806,7 +812,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(platform_->Messages.size(), std::size_t{2});
         QCOMPARE(platform_->Messages[1].Title, std::string("Error"));
         QVERIFY(QString::fromStdString(platform_->Messages[1].Text).contains("VKZ.dat"));
-        QVERIFY(W().StatusField->text() != QStringLiteral("Settings saved to disk"));
+        QVERIFY(W().StatusField->text() !=
+                QStringLiteral("Settings saved to disk: ") + SettingsPath());
         QVERIFY(QFileInfo(SettingsPath()).isDir());
         QCOMPARE(app_->Settings().CurrentSettings(), before);
         QCOMPARE(ends_, 0);
@@ -914,9 +921,13 @@ class MainWindowTest : public QObject {
         W().FontButton->click();
         QCOMPARE(platform_->Messages.size(), std::size_t{1});
         QCOMPARE(platform_->Messages[0].Title, std::string("Warning"));
-        QCOMPARE(platform_->Messages[0].Text,
-                 std::string("That font is not present on the system.\r\n"
-                             "Windows will choose the nearest equivalent."));
+        // The face asked for and the one fontconfig draws with instead, by name.
+        QCOMPARE(
+            platform_->Messages[0].Text,
+            std::string("That font is not present on the system: \"No Such Face Anywhere\".\r\n"
+                        "The system will choose the nearest font: \"") +
+                FontHandle::NearestFamily("No Such Face Anywhere") + "\".");
+        QVERIFY(!FontHandle::NearestFamily("No Such Face Anywhere").empty());
         QCOMPARE(app_->Settings().Stored().NumberFont.Face, std::string("No Such Face Anywhere"));
         QCOMPARE(app_->Settings().Stored().NumberColor(), MakeColor(0, 128, 0));
         QCOMPARE(W().FontSample->font(), sample);

@@ -73,7 +73,8 @@ class SettingsFileParityTest : public QObject {
         }
         Application& app = *fixture.App;
         app.Windows().LoadButton->click();
-        QCOMPARE(app.Windows().StatusField->text(), QStringLiteral("Settings loaded from disk"));
+        QCOMPARE(app.Windows().StatusField->text(), QStringLiteral("Settings loaded from disk: ") +
+                                                        fixture.Folder.filePath("VKZ.dat"));
         const std::size_t loadMessages = fixture.Platform.Messages.size();
         if (refusal.isEmpty()) {
             fixture.Platform.SaveFileAnswers.push_back(std::nullopt);

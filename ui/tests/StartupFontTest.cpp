@@ -73,9 +73,10 @@ class StartupFontTest : public QObject {
         QVERIFY(!app.Ended());
         QCOMPARE(platform.Messages.size(), std::size_t{1});
         QCOMPARE(platform.Messages[0].Title, std::string("Warning"));
-        QCOMPARE(platform.Messages[0].Text,
-                 std::string("That font is not present on the system.\r\n"
-                             "Windows will choose the nearest equivalent."));
+        QVERIFY2(platform.Messages[0].Text.starts_with(
+                     "That font is not present on the system: \"Arial Narrow\".\r\n"
+                     "The system will choose the nearest font"),
+                 platform.Messages[0].Text.c_str());
         QVERIFY2(said.contains("That font is not present on the system (") &&
                      said.contains("Arial Narrow"),
                  qPrintable(said));
