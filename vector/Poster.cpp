@@ -264,12 +264,7 @@ Status EncodePoster(ByteSink& sink, const HexLayout& grid,
             DrawTile(cr, grid, **font, reach, layout, column, row);
         }
     }
-    const cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const cairo_status_t finished = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    return VectorOutcome(target, drawn, finished);
+    return FinishVectorDocument(cr, surface, target);
 }
 
 Status WritePosterFile(const std::string& path, const HexLayout& grid,

@@ -30,8 +30,8 @@ Status CheckVectorPage(const HexLayout& layout, double pixelsPerInch);
 Result<std::shared_ptr<LabelFont>> LabelFontFor(const GridSettings& settings,
                                                 std::shared_ptr<const FontHandle> numberFont);
 
-// The outcome of a drawing once the surface is finished: the sink's failure first, as it is the
-// cause of cairo's.
-Status VectorOutcome(const StreamTarget& target, cairo_status_t drawn, cairo_status_t finished);
+// Ends the drawing: lets the context and the surface go once the surface is finished, and gives
+// the outcome, the sink's failure first, as it is the cause of cairo's.
+Status FinishVectorDocument(cairo_t* cr, cairo_surface_t* surface, const StreamTarget& target);
 
 } // namespace cellweave

@@ -63,7 +63,12 @@ Result<std::shared_ptr<LabelFont>> LabelFontFor(const GridSettings& settings,
     return LabelFont::Create(std::move(numberFont), style);
 }
 
-Status VectorOutcome(const StreamTarget& target, cairo_status_t drawn, cairo_status_t finished) {
+Status FinishVectorDocument(cairo_t* cr, cairo_surface_t* surface, const StreamTarget& target) {
+    const cairo_status_t drawn = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t finished = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
     if (!target.Outcome) return target.Outcome;
     if (drawn != CAIRO_STATUS_SUCCESS)
         return Status::Failure(std::string("The vector drawing failed: ") +
@@ -89,12 +94,7 @@ Status EncodeVectorGrid(ByteSink& sink, VectorFormat format, const HexLayout& la
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     DrawVectorGrid(cr, layout, **font);
-    const cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const cairo_status_t finished = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    return VectorOutcome(target, drawn, finished);
+    return FinishVectorDocument(cr, surface, target);
 }
 
 Status WriteVectorFile(const std::string& path, VectorFormat format, const HexLayout& layout,
