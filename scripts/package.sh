@@ -7,10 +7,12 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh --packages
 
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+# Only what the packages ship: the programs, Help, the manual pages and the data, without the
+# tests and the benchmark (the build of scripts/run.sh).
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)"
 rm -rf build/packages
-cpack --config build/CPackConfig.cmake -B build/packages
+cpack --config build-run/CPackConfig.cmake -B build/packages
 rm -rf build/packages/_CPack_Packages
 lintian build/packages/*.deb
 ls -l build/packages/*.deb

@@ -11,7 +11,14 @@ if [ ! -x /usr/sbin/cupsd ] || [ ! -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]
 fi
 
 pid=""
+# The printer this test adds, and the default it replaces, are put back as they were.
+added=""
+old_default=""
 cleanup() {
+  if [ -n "$added" ]; then
+    lpadmin -x CellweavePDF 2>/dev/null || true
+    [ -n "$old_default" ] && lpadmin -d "$old_default" 2>/dev/null || true
+  fi
   if [ -n "$pid" ]; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -28,6 +35,10 @@ if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
   done
 fi
 lpstat -r | grep -q 'is running' || { echo "FAIL: cupsd did not start"; exit 1; }
+old_default=$(lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p')
+if ! lpstat -p CellweavePDF >/dev/null 2>&1; then
+  added=yes
+fi
 lpadmin -p CellweavePDF -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -E 2>/dev/null
 lpadmin -d CellweavePDF
 
