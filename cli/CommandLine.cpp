@@ -230,6 +230,8 @@ const OptionEntry OptionTable[] = {
     {"format", Value, 0, TakeFormat},
     {"save-settings", Value, 0, TakeFileName<&C::SaveSettingsPath>},
     {"show-settings", Alone, 0, SetOption<&C::ShowSettings>},
+    {"dry-run", Alone, 0, SetOption<&C::DryRun>},
+    {"json", Alone, 0, SetOption<&C::Json>},
     {"dpi", Value, 0, TakeDpi},
     {"quiet", Alone, 'q', SetOption<&C::Quiet>},
     {"help", Alone, 'h', SetOption<&C::Help>},
@@ -370,6 +372,9 @@ Problem SettleFormat(Parsing& p) {
 // Standard output carries one thing.
 Problem SettleStandardOutput(Parsing& p) {
     const CommandOptions& o = p.Options;
+    if (o.Json && !o.DryRun) return std::string("--json prints what --dry-run tells; give both");
+    if (o.DryRun && (o.ShowSettings || o.SaveSettingsPath == StandardOutputName))
+        return std::string("--dry-run writes its sizes to standard output; give it alone");
     if (o.SaveSettingsPath != StandardOutputName) return std::nullopt;
     if (o.ShowSettings)
         return std::string("--save-settings - and --show-settings both write to standard output");
@@ -496,9 +501,11 @@ the defaults.
       --format png|bmp   the image format for "-o -" or a name without an extension
                          (default png); svg and pdf need a name ending in .svg or .pdf
       --save-settings FILE  write the settings in force to FILE as "Save" does; "-" writes
-                         them to standard output, and leaves out the messages as --quiet does
+                         them to standard output (the messages then go to standard error)
       --show-settings    print the settings in force as "name = value" lines
                          (with either of these, an image is made only when -o is given)
+      --dry-run          print the image's size and the hex's as "name = value" lines and
+                         draw nothing; with --json, as one JSON object
       --dpi N            resolution for the number font, 1 to 10000 (default 96, or the
                          --ppi of a --hex-size)
       --hex-size LENGTH  the hex measured across flats (between two parallel sides), such as

@@ -35,6 +35,9 @@ struct CommandOptions {
     bool Help = false;
     bool Version = false;
     bool ShowSettings = false;
+    // --dry-run: the sizes, not the image; --json: as one JSON object.
+    bool DryRun = false;
+    bool Json = false;
     SettingOverrides Overrides;
     // --poster and the options of its pages.
     PosterOptions Poster;

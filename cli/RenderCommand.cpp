@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -26,6 +27,8 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace cellweave;
 
@@ -62,8 +65,10 @@ bool SettingsToStandardOutput(const CommandOptions& options) {
 class Messages {
   public:
     explicit Messages(const CommandOptions& options)
-        : stream_(ImageToStandardOutput(options) || SettingsToStandardOutput(options) ? stderr
-                                                                                      : stdout),
+        : stream_(ImageToStandardOutput(options) || SettingsToStandardOutput(options) ||
+                          options.DryRun
+                      ? stderr
+                      : stdout),
           quiet_(options.Quiet) {}
     void Line(const std::string& text) const {
         if (quiet_) return;
@@ -166,7 +171,7 @@ std::optional<std::string> RefusedOutput(const CommandOptions& options) {
             return "SVG and PDF output needs a file name ending in ." + kind;
         }
     }
-    if (ImageToStandardOutput(options) && isatty(STDOUT_FILENO)) {
+    if (!options.DryRun && ImageToStandardOutput(options) && isatty(STDOUT_FILENO)) {
         return "will not write image data to a terminal; redirect standard output or use "
                "-o FILE";
     }
@@ -246,6 +251,46 @@ MapPlacement PlacementOf(const CommandOptions& options, const GridSettings& sett
     return map;
 }
 
+// What --dry-run tells: the image's size and the hex's, as "name = value" lines or one JSON
+// object, on standard output whatever -o says.
+int ShowDryRun(const CommandOptions& options, const HexLayout& layout, const Physical& physical) {
+    const std::int64_t width = physical.Picture ? physical.Picture->Width() : layout.ImageWidth();
+    const std::int64_t height =
+        physical.Picture ? physical.Picture->Height() : layout.ImageHeight();
+    const double side = layout.Map() ? layout.Map()->Side : layout.Settings().HexSide;
+    const double flats = layout.Map() ? side * std::sqrt(3.0) * layout.Map()->Stretch
+                                      : 2.0 * static_cast<double>(layout.Geometry().LongLeg);
+    char number[64];
+    auto decimal = [&number](double value) {
+        std::snprintf(number, sizeof number, "%.10g", value);
+        return std::string(number);
+    };
+    std::vector<std::pair<std::string, std::string>> values = {
+        {"image_width", std::to_string(width)},
+        {"image_height", std::to_string(height)},
+        {"hex_side", decimal(side)},
+        {"hex_across_flats", decimal(flats)},
+        {"columns", std::to_string(layout.Columns())},
+        {"rows", std::to_string(layout.Rows())},
+    };
+    if (options.HexSize) {
+        values.emplace_back("pixels_per_inch", std::to_string(options.PixelsPerInch));
+        values.emplace_back("hex_across_flats_mm", decimal(flats / options.PixelsPerInch * 25.4));
+    }
+    std::string text;
+    if (options.Json) {
+        text = "{";
+        for (std::size_t k = 0; k < values.size(); ++k)
+            text += (k == 0 ? "\"" : ", \"") + values[k].first + "\": " + values[k].second;
+        text += "}\n";
+    } else {
+        for (const auto& [name, value] : values) text += name + " = " + value + "\n";
+    }
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return ExitWritten;
+}
+
 int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                    const Messages& messages, Physical& physical) {
     // Settings no grid can be drawn with are refused here, each output in its own words.
@@ -258,6 +303,7 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
                      : layout.Error());
         return ExitFailed;
     }
+    if (options.DryRun) return ShowDryRun(options, *layout, physical);
     ExportRequest request;
     request.Format = options.Format;
     request.Path = options.OutputPath;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,25 @@ TEST(MapGeometry, LaysTheGridOnAPictureAndFitsItThere) {
     }
     // The picture itself is untouched where no line is.
     EXPECT_EQ(ReadBytes(folder.File("map.png")), test::EncodePngByHand(plain));
+}
+
+// --dry-run tells the sizes and draws nothing; --json says the same as one object.
+TEST(DryRun, TellsTheSizesWithoutDrawing) {
+    ScratchFolder folder;
+    const CommandRun lines =
+        RunCommand(folder.Path(), {"--dry-run", "--columns", "3", "--rows", "2", "-o", "g.png"});
+    ASSERT_EQ(lines.exitCode, 0) << lines.err;
+    EXPECT_EQ(lines.out, "image_width = 221\nimage_height = 191\nhex_side = 44\n"
+                         "hex_across_flats = 76\ncolumns = 3\nrows = 2\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("g.png")));
+    const CommandRun json = RunCommand(
+        folder.Path(), {"--dry-run", "--json", "--side", "43.5", "--columns", "3", "--rows", "2"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"image_width\": ", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("\"hex_side\": 43.5, \"hex_across_flats\": 75.34"), std::string::npos)
+        << json.out;
+    EXPECT_EQ(RunCommand(folder.Path(), {"--json"}).exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("grid.png")));
 }
 
 TEST(MapGeometry, RefusesPlacementsItCannotDrawWithTheReason) {
