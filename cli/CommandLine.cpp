@@ -231,6 +231,7 @@ const OptionEntry OptionTable[] = {
     {"save-settings", Value, 0, TakeFileName<&C::SaveSettingsPath>},
     {"show-settings", Alone, 0, SetOption<&C::ShowSettings>},
     {"dry-run", Alone, 0, SetOption<&C::DryRun>},
+    {"completion", Value, 0, TakeFileName<&C::CompletionShell>},
     {"json", Alone, 0, SetOption<&C::Json>},
     {"dpi", Value, 0, TakeDpi},
     {"quiet", Alone, 'q', SetOption<&C::Quiet>},
@@ -477,6 +478,49 @@ bool WantsMapGeometry(const CommandOptions& o) {
     return o.RealSide || o.Angle || o.Stretch || !wholeOrigin;
 }
 
+std::optional<std::string> CompletionScript(const std::string& shell) {
+    std::string script;
+    if (shell == "bash") {
+        std::string words;
+        for (const OptionEntry& entry : OptionTable)
+            words += (words.empty() ? "--" : " --") + std::string(entry.Name);
+        script = "# bash completion for cellweave-render, made from its option table\n"
+                 "_cellweave_render() {\n"
+                 "    local cur=${COMP_WORDS[COMP_CWORD]}\n"
+                 "    if [[ $cur == -* ]]; then\n"
+                 "        COMPREPLY=($(compgen -W \"" +
+                 words +
+                 "\" -- \"$cur\"))\n"
+                 "    else\n"
+                 "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+                 "    fi\n"
+                 "}\n"
+                 "complete -o filenames -F _cellweave_render cellweave-render\n";
+    } else if (shell == "zsh") {
+        script = "#compdef cellweave-render\n# zsh completion for cellweave-render, made from its "
+                 "option table\n_arguments";
+        for (const OptionEntry& entry : OptionTable) {
+            script += " \\\n  '--" + std::string(entry.Name) + "[]" +
+                      (entry.HasArgument == required_argument ? ":value:_files'" : "'");
+            if (entry.Short != 0)
+                script += " '-" + std::string(1, entry.Short) + "[]" +
+                          (entry.HasArgument == required_argument ? ":value:_files'" : "'");
+        }
+        script += "\n";
+    } else if (shell == "fish") {
+        script = "# fish completion for cellweave-render, made from its option table\n";
+        for (const OptionEntry& entry : OptionTable) {
+            script += "complete -c cellweave-render -l " + std::string(entry.Name);
+            if (entry.Short != 0) script += " -s " + std::string(1, entry.Short);
+            if (entry.HasArgument == required_argument) script += " -r";
+            script += "\n";
+        }
+    } else {
+        return std::nullopt;
+    }
+    return script;
+}
+
 std::vector<std::string> LongOptionNames() {
     std::vector<std::string> names;
     for (const OptionEntry& entry : OptionTable) names.push_back(entry.Name);
@@ -506,6 +550,7 @@ the defaults.
                          (with either of these, an image is made only when -o is given)
       --dry-run          print the image's size and the hex's as "name = value" lines and
                          draw nothing; with --json, as one JSON object
+      --completion bash|zsh|fish  print the shell's completion script for this command
       --dpi N            resolution for the number font, 1 to 10000 (default 96, or the
                          --ppi of a --hex-size)
       --hex-size LENGTH  the hex measured across flats (between two parallel sides), such as

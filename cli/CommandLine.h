@@ -38,6 +38,8 @@ struct CommandOptions {
     // --dry-run: the sizes, not the image; --json: as one JSON object.
     bool DryRun = false;
     bool Json = false;
+    // --completion SHELL: the completion script, nothing else.
+    std::optional<std::string> CompletionShell;
     SettingOverrides Overrides;
     // --poster and the options of its pages.
     PosterOptions Poster;
@@ -79,6 +81,9 @@ bool WantsMapGeometry(const CommandOptions& options);
 // "--name value", unique abbreviations of long names, and "--" to end the options. A usage error
 // comes back as one line, without the program's name.
 Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]);
+
+// The completion script of bash, zsh or fish for the options of the table; none for another shell.
+std::optional<std::string> CompletionScript(const std::string& shell);
 
 // The --help text.
 const char* UsageText();

@@ -445,6 +445,16 @@ int main(int argc, char** argv) {
         std::fputs("Try 'cellweave-render --help'.\n", stderr);
         return ExitUsage;
     }
+    if (options->CompletionShell) {
+        const std::optional<std::string> script = CompletionScript(*options->CompletionShell);
+        if (!script) {
+            SayError("--completion takes bash, zsh or fish, not \"" + *options->CompletionShell +
+                     "\"");
+            return ExitUsage;
+        }
+        std::fputs(script->c_str(), stdout);
+        return ExitWritten;
+    }
     if (options->Help) {
         std::fputs(UsageText(), stdout);
         return ExitWritten;
