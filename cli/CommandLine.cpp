@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <getopt.h>
+#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -531,7 +532,88 @@ std::string VersionLine() {
     return std::string("cellweave-render ") + CELLWEAVE_VERSION;
 }
 
-const char* UsageText() {
+namespace {
+
+constexpr std::size_t HelpColumns = 80;
+constexpr std::size_t DescriptionColumn = 25;
+
+// The words of the text set in lines of at most HelpColumns: the first after `head`, the rest
+// after `indent` blanks. A word longer than a line stands alone.
+void SetWords(const std::string& head, const std::string& words, std::size_t indent,
+              std::string& out) {
+    std::string line = head;
+    bool lineHasWords = false;
+    std::istringstream in(words);
+    for (std::string word; in >> word;) {
+        const std::size_t room = line.size() + (lineHasWords ? 1 : 0) + word.size();
+        if (lineHasWords && room > HelpColumns) {
+            out += line + "\n";
+            line = std::string(indent, ' ');
+            lineHasWords = false;
+        }
+        if (lineHasWords) line += ' ';
+        line += word;
+        lineHasWords = true;
+    }
+    out += line + "\n";
+}
+
+// The help text as written below, its option entries (an option line and the lines indented to
+// the description column under it) and paragraphs set again to fit the terminal's 80 columns.
+std::string FitToColumns(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::string continuation(DescriptionColumn, ' ');
+    std::string out;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        std::string words;
+        std::size_t next = k + 1;
+        for (; next < lines.size() && lines[next].starts_with(continuation); ++next)
+            words += " " + lines[next];
+        // A paragraph of plain text goes on to the next blank or indented line.
+        const bool plain = !line.empty() && line[0] != ' ' && !line.starts_with("Usage:");
+        for (; plain && next < lines.size() && !lines[next].empty() && lines[next][0] != ' ';
+             ++next)
+            words += " " + lines[next];
+        const std::size_t lead = line.find_first_not_of(' ');
+        if (lead != std::string::npos && lead >= 2 && lead <= 6 && line[lead] == '-') {
+            // The description starts after the first run of two blanks past the option's names.
+            std::size_t start = line.find("  ", lead);
+            while (start != std::string::npos && start < line.size() && line[start] == ' ') ++start;
+            if (start == std::string::npos) {
+                // Names only: the description, if any, goes beneath.
+                out += line + "\n";
+                if (!words.empty()) SetWords(continuation, words, DescriptionColumn, out);
+                k = next - 1;
+                continue;
+            }
+            std::string head = line.substr(0, start);
+            if (head.size() < DescriptionColumn)
+                head.resize(DescriptionColumn, ' ');
+            else if (!head.ends_with(' '))
+                head += ' ';
+            const std::string first = line.substr(start);
+            // An option whose names fill the line puts its description on the next.
+            if (head.size() + first.size() > HelpColumns && head.size() > DescriptionColumn) {
+                out += head.substr(0, head.find_last_not_of(' ') + 1) + "\n";
+                head = continuation;
+            }
+            SetWords(head, first + words, DescriptionColumn, out);
+        } else if (line.size() > HelpColumns || !words.empty()) {
+            const std::size_t indent = line.find_first_not_of(' ');
+            SetWords(std::string(indent == std::string::npos ? 0 : indent, ' '), line + words,
+                     indent == std::string::npos ? 0 : indent, out);
+        } else {
+            out += line + "\n";
+        }
+        k = next - 1;
+    }
+    return out;
+}
+
+const char* WrittenUsage() {
     return R"(Usage: cellweave-render [OPTION]...
 Renders a hex grid without any window. A setting given here beats the settings file, which beats
 the defaults.
@@ -610,8 +692,8 @@ Settings:
       --gap N            hexes left blank between numbered ones, 0 or more (default 0)
       --font "FACE SIZE [bold] [italic]"  the number font, size in points
                          (default "Arial Narrow 8")
-      --line-colour C, --background-colour C, --number-colour C, --marker-colour C,
-      --number-background-colour C
+      --line-colour C, --background-colour C, --number-colour C,
+      --marker-colour C, --number-background-colour C
                          C is a CSS colour name (red, rebeccapurple), #RGB, #RRGGBB,
                          #RRGGBBAA (AA the opacity) or transparent; defaults #000000,
                          transparent, #404040, #202020, transparent
@@ -628,6 +710,13 @@ Posters (a PDF of the grid at its true size over several pages, to trim and glue
 Exit codes: 0 done, 1 the image could not be made or written, 2 bad usage or a settings file
 that cannot be read or is not a settings file.
 )";
+}
+
+} // namespace
+
+const char* UsageText() {
+    static const std::string fitted = FitToColumns(WrittenUsage());
+    return fitted.c_str();
 }
 
 } // namespace cellweave

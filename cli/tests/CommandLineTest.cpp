@@ -6,6 +6,7 @@
 #include <cctype>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,9 @@ TEST(CommandLine, HelpNamesEveryOptionAndNoOther) {
     }
     const std::vector<std::string> names = LongOptionNames();
     EXPECT_EQ(named, std::set<std::string>(names.begin(), names.end()));
+    // A terminal of 80 columns shows every line whole.
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 } // namespace
