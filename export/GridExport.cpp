@@ -237,8 +237,10 @@ bool WholeGridFits(const HexLayout& layout, std::uint64_t memoryBudget) {
     return bytes <= static_cast<long double>(memoryBudget);
 }
 
-Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
-                  const ExportRequest& request, ExportReporter& reporter) {
+namespace {
+
+Status ExportPicture(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                     const ExportRequest& request, ExportReporter& reporter) {
     if (request.Poster) return ExportPoster(layout, std::move(numberFont), request, reporter);
     if (IsVector(request.Format))
         return ExportVector(layout, std::move(numberFont), request, reporter);
@@ -254,6 +256,26 @@ Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> num
         return ExportOntoPicture(layout, std::move(numberFont), request, reporter, target);
     if (request.Drawn != nullptr) return target.WriteWhole(*request.Drawn, reporter);
     return ExportInBands(layout, std::move(numberFont), request, reporter, target);
+}
+
+} // namespace
+
+Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                  const ExportRequest& request, ExportReporter& reporter) {
+    if (IsGisFormat(request.Format)) {
+        if (request.Stream != nullptr)
+            return Status::Failure("GeoJSON and GeoPackage are written to a file, not a stream");
+        return WriteGisGrid(request.Path,
+                            request.Format == ImageFormat::GeoJson ? GisFormat::GeoJson
+                                                                   : GisFormat::GeoPackage,
+                            layout, request.Gis, request.OffsetX, request.OffsetY);
+    }
+    if (Status written = ExportPicture(layout, std::move(numberFont), request, reporter); !written)
+        return written;
+    const bool picture = request.Format == ImageFormat::Png || request.Format == ImageFormat::Bmp;
+    if (request.Gis.WorldFile && picture && request.Stream == nullptr && !request.Poster)
+        return WriteWorldFile(request.Path, request.Gis);
+    return Status::Ok();
 }
 
 } // namespace cellweave
