@@ -36,6 +36,8 @@ constexpr ImageFilter ImageFilters[] = {
     {"bitmap (*.bmp)", ".bmp"},
     {"svg file (*.svg)", ".svg"},
     {"pdf file (*.pdf)", ".pdf"},
+    {"geojson file (*.geojson)", ".geojson"},
+    {"geopackage (*.gpkg)", ".gpkg"},
 };
 constexpr int PngFilter = 0;
 
@@ -203,10 +205,12 @@ Status OutputCommands::WriteGridFile(const std::string& path, const HexLayout& l
                                      const RasterImage* drawn) const {
     ExportRequest request;
     request.Path = path;
-    request.Format = path.ends_with(".bmp")   ? ImageFormat::Bmp
-                     : path.ends_with(".svg") ? ImageFormat::Svg
-                     : path.ends_with(".pdf") ? ImageFormat::Pdf
-                                              : ImageFormat::Png;
+    request.Format = path.ends_with(".bmp")       ? ImageFormat::Bmp
+                     : path.ends_with(".svg")     ? ImageFormat::Svg
+                     : path.ends_with(".pdf")     ? ImageFormat::Pdf
+                     : path.ends_with(".geojson") ? ImageFormat::GeoJson
+                     : path.ends_with(".gpkg")    ? ImageFormat::GeoPackage
+                                                  : ImageFormat::Png;
     request.Drawn = drawn;
     request.MemoryBudget = memoryBudget_;
     ProgressOnWindow progress(reporter_, drawn == nullptr);

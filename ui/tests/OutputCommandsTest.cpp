@@ -174,6 +174,10 @@ class OutputCommandsTest : public QObject {
                                          << "grid.svg";
         QTest::addRow("pdf, no extension") << 3 << "grid"
                                            << "grid.pdf";
+        QTest::addRow("geojson, typed .png") << 4 << "grid.png"
+                                             << "grid.geojson";
+        QTest::addRow("geopackage, no extension") << 5 << "grid"
+                                                  << "grid.gpkg";
     }
 
     void exportWritesTheFormatOfTheChosenFilter() {
@@ -189,14 +193,23 @@ class OutputCommandsTest : public QObject {
         QCOMPARE(request.Title, std::string("Save Image"));
         QCOMPARE(request.Filters,
                  (std::vector<std::string>{"png file (*.png)", "bitmap (*.bmp)", "svg file (*.svg)",
-                                           "pdf file (*.pdf)"}));
+                                           "pdf file (*.pdf)", "geojson file (*.geojson)",
+                                           "geopackage (*.gpkg)"}));
         QCOMPARE(request.InitialFilter, 0);
         QCOMPARE(QString::fromStdString(request.InitialPath), QDir::homePath());
 
         const QString path = InFolder(written);
         QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files), QStringList{written});
         const RasterImage& grid = *app_->Output().GridImage();
-        if (filter >= 2) {
+        if (filter >= 4) {
+            // The grid's hexes as polygons, one feature each of the small grid's 3 x 2.
+            if (filter == 4) {
+                const QByteArray json = Head(path, 1 << 20);
+                QCOMPARE(json.count("\"type\": \"Feature\""), qsizetype{6});
+            } else {
+                QCOMPARE(Head(path, 16), QByteArray("SQLite format 3\0", 16));
+            }
+        } else if (filter >= 2) {
             // A vector file of the same grid at 96 pixels per inch: its page measures the image's
             // pixels at three quarters of a point each.
             const QByteArray head = Head(path, 4096);
