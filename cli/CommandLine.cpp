@@ -397,7 +397,7 @@ Problem SettleFormat(Parsing& p) {
     const std::optional<ImageFormat> named = ImageFormatOfExtension(extension.substr(1));
     if (!named) {
         return "unknown image extension \"" + extension + "\" in \"" + o.OutputPath +
-               "\" (use .png, .bmp, .svg, .pdf, .geojson or .gpkg)";
+               "\" (use .png, .bmp, .svg, .pdf, .geojson, .gpkg or .tmx)";
     }
     if (p.FormatAsked && *p.FormatAsked != *named) {
         return std::string("--format ") + FormatName(*p.FormatAsked) +
@@ -474,9 +474,11 @@ Problem SettleGis(const CommandOptions& o) {
         return std::string("--georef places GeoJSON, GeoPackage or --world-file on a map");
     if (o.Gis.Epsg != 0 && !o.Gis.Georef)
         return std::string("--crs names the coordinate system of --georef; give both");
-    if (gis && o.OutputPath == StandardOutputName)
-        return std::string("GeoJSON and GeoPackage are written to a file, not to standard output");
-    if (gis && o.OntoPath)
+    const bool files = gis || o.Format == ImageFormat::Tmx;
+    if (files && o.OutputPath == StandardOutputName)
+        return std::string("GeoJSON, GeoPackage and Tiled maps are written to files, not to "
+                           "standard output");
+    if (files && o.OntoPath)
         return std::string("--onto writes the picture with its grid as PNG or BMP, not ") +
                FormatName(o.Format);
     return std::nullopt;
@@ -555,7 +557,9 @@ the defaults.
                          or FILE in the "name = value" form --show-settings prints; "-" reads
                          standard input; without it, from the defaults
   -o, --output FILE      the image to write (default "grid.png"); its name ends in .png, .bmp,
-                         .svg, .pdf, .geojson or .gpkg, or "-" writes it to standard output
+                         .svg, .pdf, .geojson, .gpkg or .tmx, or "-" writes it to standard
+                         output; NAME.tmx is a Tiled map with NAME-tile.png and NAME-tile.tsx
+                         beside it
       --format png|bmp   the image format for "-o -" or a name without an extension
                          (default png); svg and pdf need a name ending in .svg or .pdf
       --save-settings FILE  write the settings in force to FILE as "Save" does; "-" writes

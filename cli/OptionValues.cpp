@@ -16,7 +16,7 @@
 namespace cellweave {
 namespace {
 
-const char* const FormatNames[] = {"png", "bmp", "svg", "pdf", "geojson", "gpkg"};
+const char* const FormatNames[] = {"png", "bmp", "svg", "pdf", "geojson", "gpkg", "tmx"};
 
 // Index = the scheme's value; 0 is numbering off.
 const char* const SchemeNames[] = {
@@ -89,7 +89,7 @@ std::optional<ImageFormat> ImageFormatOfExtension(const std::string& lowerCaseEx
 Result<ImageFormat> ParseImageFormat(const std::string& name, const char* text) {
     for (int i = 0; i < static_cast<int>(std::size(FormatNames)); ++i)
         if (SameLetters(text, FormatNames[i])) return static_cast<ImageFormat>(i);
-    return Refuse<ImageFormat>(name, "png, bmp, svg, pdf, geojson or gpkg", text);
+    return Refuse<ImageFormat>(name, "png, bmp, svg, pdf, geojson, gpkg or tmx", text);
 }
 
 Result<std::int32_t> ParseWholeNumber(const std::string& name, const char* text, std::int64_t low,

@@ -4,6 +4,7 @@
 #include "canvas/MemoryBudget.h"
 #include "export/BandedOutput.h"
 #include "export/PictureUnderlay.h"
+#include "export/TiledMap.h"
 #include "files/AtomicFileWriter.h"
 #include "output/BmpWriter.h"
 #include "output/ImageStream.h"
@@ -262,6 +263,14 @@ Status ExportPicture(const HexLayout& layout, std::shared_ptr<const FontHandle> 
 
 Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
                   const ExportRequest& request, ExportReporter& reporter) {
+    if (request.Format == ImageFormat::Tmx) {
+        if (request.Stream != nullptr)
+            return Status::Failure("a Tiled map is written to files, not a stream");
+        std::vector<std::string> warnings;
+        const Status written = WriteTiledMap(request.Path, layout, warnings);
+        for (const std::string& warning : warnings) reporter.Warning(warning);
+        return written;
+    }
     if (IsGisFormat(request.Format)) {
         if (request.Stream != nullptr)
             return Status::Failure("GeoJSON and GeoPackage are written to a file, not a stream");

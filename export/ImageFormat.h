@@ -5,8 +5,8 @@
 
 namespace cellweave {
 
-// The formats a grid is written in: pictures, and the hexes as polygons for GIS.
-enum class ImageFormat { Png, Bmp, Svg, Pdf, GeoJson, GeoPackage };
+// The formats a grid is written in: pictures, the hexes as polygons for GIS, and a Tiled map.
+enum class ImageFormat { Png, Bmp, Svg, Pdf, GeoJson, GeoPackage, Tmx };
 
 inline bool IsGisFormat(ImageFormat format) {
     return format == ImageFormat::GeoJson || format == ImageFormat::GeoPackage;

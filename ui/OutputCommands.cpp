@@ -32,11 +32,9 @@ struct ImageFilter {
     const char* Extension;
 };
 constexpr ImageFilter ImageFilters[] = {
-    {"png file (*.png)", ".png"},
-    {"bitmap (*.bmp)", ".bmp"},
-    {"svg file (*.svg)", ".svg"},
-    {"pdf file (*.pdf)", ".pdf"},
-    {"geojson file (*.geojson)", ".geojson"},
+    {"png file (*.png)", ".png"},     {"bitmap (*.bmp)", ".bmp"},
+    {"svg file (*.svg)", ".svg"},     {"pdf file (*.pdf)", ".pdf"},
+    {"tiled map (*.tmx)", ".tmx"},    {"geojson file (*.geojson)", ".geojson"},
     {"geopackage (*.gpkg)", ".gpkg"},
 };
 constexpr int PngFilter = 0;
@@ -208,6 +206,7 @@ Status OutputCommands::WriteGridFile(const std::string& path, const HexLayout& l
     request.Format = path.ends_with(".bmp")       ? ImageFormat::Bmp
                      : path.ends_with(".svg")     ? ImageFormat::Svg
                      : path.ends_with(".pdf")     ? ImageFormat::Pdf
+                     : path.ends_with(".tmx")     ? ImageFormat::Tmx
                      : path.ends_with(".geojson") ? ImageFormat::GeoJson
                      : path.ends_with(".gpkg")    ? ImageFormat::GeoPackage
                                                   : ImageFormat::Png;

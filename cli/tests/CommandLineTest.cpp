@@ -224,13 +224,14 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
         {{"--font", "Arial 0 bold"},
          "--font takes \"FACE SIZE [bold] [italic]\" with a size from 1 to 1000 points, such as "
          "\"Arial Narrow 8 bold\", not \"Arial 0 bold\""},
-        {{"--format", "gif"}, "--format takes png, bmp, svg, pdf, geojson or gpkg, not \"gif\""},
+        {{"--format", "gif"},
+         "--format takes png, bmp, svg, pdf, geojson, gpkg or tmx, not \"gif\""},
         {{"-o", "out.jpg"},
-         "unknown image extension \".jpg\" in \"out.jpg\" (use .png, .bmp, .svg, .pdf, .geojson or "
-         ".gpkg)"},
+         "unknown image extension \".jpg\" in \"out.jpg\" (use .png, .bmp, .svg, .pdf, .geojson, "
+         ".gpkg or .tmx)"},
         {{"-o", "grid."},
-         "unknown image extension \".\" in \"grid.\" (use .png, .bmp, .svg, .pdf, .geojson or "
-         ".gpkg)"},
+         "unknown image extension \".\" in \"grid.\" (use .png, .bmp, .svg, .pdf, .geojson, "
+         ".gpkg or .tmx)"},
         {{"-o", "out.png", "--format", "bmp"},
          "--format bmp does not match the output name \"out.png\""},
         {{"--poster", "a5", "-o", "p.pdf"},
@@ -263,7 +264,9 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
         {{"--crs", "4326", "--georef", "0,0,1", "-o", "g.geojson"},
          "--crs takes EPSG:N such as EPSG:32633, not \"4326\""},
         {{"--format", "gpkg", "-o", "-"},
-         "GeoJSON and GeoPackage are written to a file, not to standard output"},
+         "GeoJSON, GeoPackage and Tiled maps are written to files, not to standard output"},
+        {{"-o", "-", "--format", "tmx"},
+         "GeoJSON, GeoPackage and Tiled maps are written to files, not to standard output"},
         {{"--onto", "map.png", "-o", "g.geojson"},
          "--onto writes the picture with its grid as PNG or BMP, not geojson"},
         {{"--poster", "a4", "--margin", "16cm", "-o", "p.pdf", "--landscape"},

@@ -174,9 +174,11 @@ class OutputCommandsTest : public QObject {
                                          << "grid.svg";
         QTest::addRow("pdf, no extension") << 3 << "grid"
                                            << "grid.pdf";
-        QTest::addRow("geojson, typed .png") << 4 << "grid.png"
+        QTest::addRow("tiled map, typed .png") << 4 << "grid.png"
+                                               << "grid.tmx";
+        QTest::addRow("geojson, typed .png") << 5 << "grid.png"
                                              << "grid.geojson";
-        QTest::addRow("geopackage, no extension") << 5 << "grid"
+        QTest::addRow("geopackage, no extension") << 6 << "grid"
                                                   << "grid.gpkg";
     }
 
@@ -193,17 +195,28 @@ class OutputCommandsTest : public QObject {
         QCOMPARE(request.Title, std::string("Save Image"));
         QCOMPARE(request.Filters,
                  (std::vector<std::string>{"png file (*.png)", "bitmap (*.bmp)", "svg file (*.svg)",
-                                           "pdf file (*.pdf)", "geojson file (*.geojson)",
-                                           "geopackage (*.gpkg)"}));
+                                           "pdf file (*.pdf)", "tiled map (*.tmx)",
+                                           "geojson file (*.geojson)", "geopackage (*.gpkg)"}));
         QCOMPARE(request.InitialFilter, 0);
         QCOMPARE(QString::fromStdString(request.InitialPath), QDir::homePath());
 
         const QString path = InFolder(written);
-        QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files), QStringList{written});
+        // A Tiled map brings its tileset and tile image.
+        const QStringList files = filter == 4
+                                      ? QStringList{"grid-tile.png", "grid-tile.tsx", written}
+                                      : QStringList{written};
+        QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files), files);
         const RasterImage& grid = *app_->Output().GridImage();
         if (filter >= 4) {
             // The grid's hexes as polygons, one feature each of the small grid's 3 x 2.
             if (filter == 4) {
+                // A hexagonal map of the 3 x 2 hexes and its tileset beside it.
+                const QByteArray map = Head(path, 1 << 20);
+                QVERIFY(map.contains("orientation=\"hexagonal\" renderorder=\"right-down\" "
+                                     "width=\"3\" height=\"2\""));
+                QVERIFY(QFileInfo::exists(InFolder("grid-tile.png")));
+                QVERIFY(QFileInfo::exists(InFolder("grid-tile.tsx")));
+            } else if (filter == 5) {
                 const QByteArray json = Head(path, 1 << 20);
                 QCOMPARE(json.count("\"type\": \"Feature\""), qsizetype{6});
             } else {
