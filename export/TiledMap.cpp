@@ -79,7 +79,8 @@ std::string Beside(const std::string& mapPath, const std::string& tail) {
 
 // The numbers, one text object per numbered hex over the hex's box, as the raster places them:
 // centred across, at the top or, with NumbersAtBottom, the bottom.
-std::string NumberObjects(const HexLayout& layout) {
+// Tiled gives a new object the map's next id, which must be past every id used here.
+std::string NumberObjects(const HexLayout& layout, int& nextId) {
     const GridSettings& settings = layout.Settings();
     if (!settings.Numbering) return "";
     const std::int64_t pixelSize =
@@ -110,6 +111,7 @@ std::string NumberObjects(const HexLayout& layout) {
                     "</text>\n  </object>\n";
         }
     }
+    nextId = id;
     return text + " </objectgroup>\n";
 }
 
@@ -210,6 +212,8 @@ std::string TiledTilesetName(const std::string& mapPath) {
 std::string TiledMapText(const HexLayout& layout, const TiledGeometry& g,
                          const std::string& tilesetName) {
     const std::int64_t width = layout.Columns(), height = layout.Rows();
+    int nextId = 1;
+    const std::string numbers = NumberObjects(layout, nextId);
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     text += "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"hexagonal\" "
             "renderorder=\"right-down\" width=\"" +
@@ -217,7 +221,7 @@ std::string TiledMapText(const HexLayout& layout, const TiledGeometry& g,
             Number(g.TileWidth) + "\" tileheight=\"" + Number(g.TileHeight) +
             "\" infinite=\"0\" hexsidelength=\"" + Number(g.SideLength) + "\" staggeraxis=\"" +
             (g.StaggerX ? "x" : "y") + "\" staggerindex=\"" + (g.StaggerOdd ? "odd" : "even") +
-            "\" nextlayerid=\"4\" nextobjectid=\"1\">\n";
+            "\" nextlayerid=\"4\" nextobjectid=\"" + Number(nextId) + "\">\n";
     text += " <tileset firstgid=\"1\" source=\"" + XmlEscaped(tilesetName) + "\"/>\n";
     text += " <layer id=\"1\" name=\"grid\" width=\"" + Number(width) + "\" height=\"" +
             Number(height) + "\">\n  <data encoding=\"csv\">\n";
@@ -227,7 +231,7 @@ std::string TiledMapText(const HexLayout& layout, const TiledGeometry& g,
         text += "\n";
     }
     text += "</data>\n </layer>\n";
-    text += NumberObjects(layout);
+    text += numbers;
     text += " <objectgroup id=\"3\" name=\"picture size\" offsetx=\"" + Number(g.GrowX) +
             "\" offsety=\"" + Number(g.GrowY) + "\"/>\n";
     return text + "</map>\n";

@@ -202,6 +202,7 @@ TEST(TiledMap, NumbersAreTextObjectsWithTheRastersLabels) {
         for (std::int32_t j = 0; j < 2; ++j) expected.push_back(layout.LabelText(i, j));
     EXPECT_EQ(names, expected);
     EXPECT_EQ(expected[0], "0101");
+    EXPECT_NE(tmx.find("nextobjectid=\"7\""), std::string::npos);
     EXPECT_NE(tmx.find("<tileset firstgid=\"1\" source=\"map-tile.tsx\"/>"), std::string::npos);
     EXPECT_NE(ReadBytes(folder.File("map-tile.tsx")).find("source=\"map-tile.png\""),
               std::string::npos);
