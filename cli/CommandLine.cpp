@@ -10,6 +10,7 @@
 #include <getopt.h>
 #include <sstream>
 #include <string_view>
+#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,43 @@ Problem TakePaperLength(Parsing& p, const std::string& name, const char* value) 
     return std::nullopt;
 }
 
+// --edges, --georef X0,Y0,SIZE, --crs EPSG:N and --world-file.
+
+Problem SetEdges(Parsing& p, const std::string&, const char*) {
+    p.Options.Gis.Edges = true;
+    return std::nullopt;
+}
+
+Problem SetWorldFile(Parsing& p, const std::string&, const char*) {
+    p.Options.Gis.WorldFile = true;
+    return std::nullopt;
+}
+
+Problem TakeGeoreference(Parsing& p, const std::string& name, const char* value) {
+    const std::string text = value;
+    const std::string takes =
+        name + " takes X0,Y0,SIZE in map units such as 500000,4100000,0.5, not \"" + text + "\"";
+    const std::size_t first = text.find(','), second = text.find(',', first + 1);
+    if (first == std::string::npos || second == std::string::npos) return takes;
+    const Result<double> x = ParseDecimal(name, text.substr(0, first).c_str(), -1e12, 1e12);
+    const Result<double> y =
+        ParseDecimal(name, text.substr(first + 1, second - first - 1).c_str(), -1e12, 1e12);
+    const Result<double> size = ParseDecimal(name, text.substr(second + 1).c_str(), 0, 1e9);
+    if (!x || !y || !size || *size <= 0) return takes;
+    p.Options.Gis.Georef = Georeference{*x, *y, *size};
+    return std::nullopt;
+}
+
+Problem TakeCrs(Parsing& p, const std::string& name, const char* value) {
+    const std::string text = value;
+    const std::string takes = name + " takes EPSG:N such as EPSG:32633, not \"" + text + "\"";
+    if (text.size() < 6 || strncasecmp(value, "epsg:", 5) != 0) return takes;
+    const Result<std::int32_t> code = ParseWholeNumber(name, text.c_str() + 5, 1, 999999);
+    if (!code) return takes;
+    p.Options.Gis.Epsg = *code;
+    return std::nullopt;
+}
+
 Problem SetLandscape(Parsing& p, const std::string&, const char*) {
     p.Options.Poster.Landscape = p.Options.Poster.PageOptionsGiven = true;
     return std::nullopt;
@@ -278,6 +316,10 @@ const OptionEntry OptionTable[] = {
     {"overlap", Value, 0,
      TakePaperLength<&PosterOptions::OverlapPoints, &PosterOptions::OverlapText>},
     {"landscape", Alone, 0, SetLandscape},
+    {"edges", Alone, 0, SetEdges},
+    {"georef", Value, 0, TakeGeoreference},
+    {"crs", Value, 0, TakeCrs},
+    {"world-file", Alone, 0, SetWorldFile},
 };
 constexpr int FirstLongOnlyId = 256;
 
@@ -361,7 +403,7 @@ Problem SettleFormat(Parsing& p) {
     const std::optional<ImageFormat> named = ImageFormatOfExtension(extension.substr(1));
     if (!named) {
         return "unknown image extension \"" + extension + "\" in \"" + o.OutputPath +
-               "\" (use .png, .bmp, .svg or .pdf)";
+               "\" (use .png, .bmp, .svg, .pdf, .geojson, .gpkg or .tmx)";
     }
     if (p.FormatAsked && *p.FormatAsked != *named) {
         return std::string("--format ") + FormatName(*p.FormatAsked) +
@@ -428,6 +470,29 @@ Problem SettleOnto(const Parsing& p) {
     return std::nullopt;
 }
 
+// The GIS options go with the formats that carry them: the layers of edges with GeoJSON and
+// GeoPackage, a world file with a picture in a file, a coordinate system with a placement.
+Problem SettleGis(const CommandOptions& o) {
+    const bool gis = IsGisFormat(o.Format);
+    const bool picture = o.Format == ImageFormat::Png || o.Format == ImageFormat::Bmp;
+    if (o.Gis.Edges && !gis)
+        return "--edges adds a layer to GeoJSON and GeoPackage, not to \"" + o.OutputPath + "\"";
+    if (o.Gis.WorldFile && (!picture || o.OutputPath == StandardOutputName || o.Poster.Paper))
+        return "--world-file goes beside a PNG or BMP file, not \"" + o.OutputPath + "\"";
+    if (o.Gis.Georef && !gis && !o.Gis.WorldFile)
+        return std::string("--georef places GeoJSON, GeoPackage or --world-file on a map");
+    if (o.Gis.Epsg != 0 && !o.Gis.Georef)
+        return std::string("--crs names the coordinate system of --georef; give both");
+    const bool files = gis || o.Format == ImageFormat::Tmx;
+    if (files && o.OutputPath == StandardOutputName)
+        return std::string("GeoJSON, GeoPackage and Tiled maps are written to files, not to "
+                           "standard output");
+    if (files && o.OntoPath)
+        return std::string("--onto writes the picture with its grid as PNG or BMP, not ") +
+               FormatName(o.Format);
+    return std::nullopt;
+}
+
 // A poster is a PDF of whole pages: its options are checked once the output's format is
 // known.
 Problem SettlePoster(const CommandOptions& o) {
@@ -469,6 +534,8 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
     if (const Problem problem = SettleOnto(parsing))
         return Result<CommandOptions>::Failure(*problem);
     if (const Problem problem = SettlePoster(parsing.Options))
+        return Result<CommandOptions>::Failure(*problem);
+    if (const Problem problem = SettleGis(parsing.Options))
         return Result<CommandOptions>::Failure(*problem);
     return parsing.Options;
 }
@@ -623,7 +690,9 @@ the defaults.
                          or FILE in the "name = value" form --show-settings prints; "-" reads
                          standard input; without it, from the defaults
   -o, --output FILE      the image to write (default "grid.png"); its name ends in .png, .bmp,
-                         .svg or .pdf, or "-" writes it to standard output
+                         .svg, .pdf, .geojson, .gpkg or .tmx, or "-" writes it to standard
+                         output; NAME.tmx is a Tiled map with NAME-tile.png and NAME-tile.tsx
+                         beside it
       --format png|bmp   the image format for "-o -" or a name without an extension
                          (default png); svg and pdf need a name ending in .svg or .pdf
       --save-settings FILE  write the settings in force to FILE as "Save" does; "-" writes
@@ -706,6 +775,17 @@ Posters (a PDF of the grid at its true size over several pages, to trim and glue
       --margin LENGTH    unprinted edge of each page, mm, cm, in or pt (default 10mm)
       --overlap LENGTH   drawing repeated on neighbouring tiles for gluing (default 6mm)
       --landscape        turn the paper so that its longer side runs across
+
+GIS (an output name ending in .geojson or .gpkg, or --format geojson|gpkg, writes the grid's
+hexes as polygons through GDAL, with the fields label, column, row, q, r, x, y, z (cube:
+x = q, z = r, y = -q-r), dcol, drow, centre_x and centre_y):
+      --edges            add a layer "edges" with every side once and the number of hexes it
+                         borders (for GeoJSON a second file, NAME-edges.geojson)
+      --georef X0,Y0,SIZE  place the picture's top-left corner at X0,Y0 in map units, SIZE map
+                         units per pixel (default: the picture's pixels, y pointing up)
+      --crs EPSG:N       the coordinate system of --georef
+      --world-file       write a world file beside a PNG (.pgw) or BMP (.bpw) so that GIS
+                         places the picture where the polygons are
 
 Exit codes: 0 done, 1 the image could not be made or written, 2 bad usage or a settings file
 that cannot be read or is not a settings file.

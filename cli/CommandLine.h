@@ -6,6 +6,7 @@
 #include "cli/PosterOutput.h"
 #include "cli/SettingOverrides.h"
 #include "common/Result.h"
+#include "export/GisGrid.h"
 
 #include <cstdint>
 #include <optional>
@@ -69,6 +70,9 @@ struct CommandOptions {
     // --max-memory: above this a grid is drawn and saved band by band; none: half of what the
     // machine can give.
     std::optional<std::uint64_t> MaxMemory;
+
+    // --edges, --georef, --crs and --world-file: the GIS files and the picture's world file.
+    GisOptions Gis;
 
     bool operator==(const CommandOptions&) const = default;
 };

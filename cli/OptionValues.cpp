@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -17,7 +18,7 @@
 namespace cellweave {
 namespace {
 
-const char* const FormatNames[] = {"png", "bmp", "svg", "pdf"};
+const char* const FormatNames[] = {"png", "bmp", "svg", "pdf", "geojson", "gpkg", "tmx"};
 
 // Index = the scheme's value; 0 is numbering off.
 const char* const SchemeNames[] = {
@@ -82,15 +83,15 @@ const char* FormatName(ImageFormat format) {
 }
 
 std::optional<ImageFormat> ImageFormatOfExtension(const std::string& lowerCaseExtension) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < static_cast<int>(std::size(FormatNames)); ++i)
         if (lowerCaseExtension == FormatNames[i]) return static_cast<ImageFormat>(i);
     return std::nullopt;
 }
 
 Result<ImageFormat> ParseImageFormat(const std::string& name, const char* text) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < static_cast<int>(std::size(FormatNames)); ++i)
         if (SameLetters(text, FormatNames[i])) return static_cast<ImageFormat>(i);
-    return Refuse<ImageFormat>(name, "png, bmp, svg or pdf", text);
+    return Refuse<ImageFormat>(name, "png, bmp, svg, pdf, geojson, gpkg or tmx", text);
 }
 
 Result<std::int32_t> ParseWholeNumber(const std::string& name, const char* text, std::int64_t low,

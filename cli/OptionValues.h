@@ -15,7 +15,8 @@ namespace cellweave {
 // The values the options take, read from their text and written back in the same forms for
 // --show-settings. A refusal is one line that names the option (`name`) and what it takes.
 
-// "png", "bmp", "svg" or "pdf": the --format value and the output name's extension.
+// "png", "bmp", "svg", "pdf", "geojson", "gpkg" or "tmx": the --format value and the output
+// name's extension.
 const char* FormatName(ImageFormat format);
 std::optional<ImageFormat> ImageFormatOfExtension(const std::string& lowerCaseExtension);
 Result<ImageFormat> ParseImageFormat(const std::string& name, const char* text);

@@ -4,6 +4,7 @@
 #include "canvas/MemoryBudget.h"
 #include "export/BandedOutput.h"
 #include "export/PictureUnderlay.h"
+#include "export/TiledMap.h"
 #include "files/AtomicFileWriter.h"
 #include "output/BmpWriter.h"
 #include "output/ImageStream.h"
@@ -237,8 +238,10 @@ bool WholeGridFits(const HexLayout& layout, std::uint64_t memoryBudget) {
     return bytes <= static_cast<long double>(memoryBudget);
 }
 
-Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
-                  const ExportRequest& request, ExportReporter& reporter) {
+namespace {
+
+Status ExportPicture(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                     const ExportRequest& request, ExportReporter& reporter) {
     if (request.Poster) return ExportPoster(layout, std::move(numberFont), request, reporter);
     if (IsVector(request.Format))
         return ExportVector(layout, std::move(numberFont), request, reporter);
@@ -254,6 +257,34 @@ Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> num
         return ExportOntoPicture(layout, std::move(numberFont), request, reporter, target);
     if (request.Drawn != nullptr) return target.WriteWhole(*request.Drawn, reporter);
     return ExportInBands(layout, std::move(numberFont), request, reporter, target);
+}
+
+} // namespace
+
+Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                  const ExportRequest& request, ExportReporter& reporter) {
+    if (request.Format == ImageFormat::Tmx) {
+        if (request.Stream != nullptr)
+            return Status::Failure("a Tiled map is written to files, not a stream");
+        std::vector<std::string> warnings;
+        const Status written = WriteTiledMap(request.Path, layout, warnings);
+        for (const std::string& warning : warnings) reporter.Warning(warning);
+        return written;
+    }
+    if (IsGisFormat(request.Format)) {
+        if (request.Stream != nullptr)
+            return Status::Failure("GeoJSON and GeoPackage are written to a file, not a stream");
+        return WriteGisGrid(request.Path,
+                            request.Format == ImageFormat::GeoJson ? GisFormat::GeoJson
+                                                                   : GisFormat::GeoPackage,
+                            layout, request.Gis, request.OffsetX, request.OffsetY);
+    }
+    if (Status written = ExportPicture(layout, std::move(numberFont), request, reporter); !written)
+        return written;
+    const bool picture = request.Format == ImageFormat::Png || request.Format == ImageFormat::Bmp;
+    if (request.Gis.WorldFile && picture && request.Stream == nullptr && !request.Poster)
+        return WriteWorldFile(request.Path, request.Gis);
+    return Status::Ok();
 }
 
 } // namespace cellweave

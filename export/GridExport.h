@@ -5,6 +5,7 @@
 #include "canvas/RasterImage.h"
 #include "common/ByteSink.h"
 #include "common/Result.h"
+#include "export/GisGrid.h"
 #include "export/ImageFormat.h"
 #include "output/PngWriter.h"
 #include "render/HexLayout.h"
@@ -58,6 +59,9 @@ struct ExportRequest {
     // The bytes the pixels may take; a grid whose work image exceeds it is drawn and saved band
     // by band. 0: half of what the machine can give.
     std::uint64_t MemoryBudget = 0;
+    // GeoJSON and GeoPackage: the edges' layer and the placement on a map; PNG and BMP: the
+    // world file beside the picture.
+    GisOptions Gis;
 };
 
 // Draws the grid of the layout and writes it as the request says: a vector file or a poster, a

@@ -5,8 +5,12 @@
 
 namespace cellweave {
 
-// The formats a grid is written in.
-enum class ImageFormat { Png, Bmp, Svg, Pdf };
+// The formats a grid is written in: pictures, the hexes as polygons for GIS, and a Tiled map.
+enum class ImageFormat { Png, Bmp, Svg, Pdf, GeoJson, GeoPackage, Tmx };
+
+inline bool IsGisFormat(ImageFormat format) {
+    return format == ImageFormat::GeoJson || format == ImageFormat::GeoPackage;
+}
 
 // Whether the file name's extension is the vector format's own (.svg, .pdf in any letter case).
 bool NameEndsInFormat(const std::string& path, ImageFormat format);

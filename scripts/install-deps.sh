@@ -7,12 +7,12 @@ set -euo pipefail
 # What building and running the programs needs (scripts/run.sh): the compiler, CMake and
 # pkg-config (it finds cairo), the libraries (cairo for SVG and PDF), Qt, rsvg-convert for the
 # icons, the fonts the grids are drawn with, and xdg-open, through which Help opens the document
-# in the desktop's PDF viewer.
+# in the desktop's PDF viewer, and GDAL, which writes the grid for GIS.
 packages=(
   cmake ninja-build g++ pkg-config
   libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libcairo2-dev
   fonts-liberation fonts-dejavu-core
-  qt6-base-dev libxcb1-dev librsvg2-bin xdg-utils
+  qt6-base-dev libxcb1-dev librsvg2-bin xdg-utils libgdal-dev
 )
 # --packages: what scripts/package.sh needs besides: its build includes the tests (GoogleTest),
 # and dpkg-shlibdeps and lintian.
@@ -20,7 +20,8 @@ packages=(
 # named), the condensed DejaVu faces of the font tests, ImageMagick's import and convert,
 # xwininfo (x11-utils), xclip, xdotool, poppler-utils (pdfinfo, pdftoppm, pdftotext and
 # pdfimages), CUPS and its PDF printer, openbox (a window manager), appstreamcli,
-# desktop-file-validate, man, and clang with its runtime for the fuzzer.
+# desktop-file-validate, man, clang with its runtime for the fuzzer, and the programs that read
+# the exported grids back: GDAL's ogrinfo and gdalinfo, and Tiled's tmxrasterizer.
 if [ "${1:-}" = "--packages" ] || [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev dpkg-dev lintian)
 fi
@@ -28,6 +29,7 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(clang-format xvfb xauth fonts-dejavu-extra)
   packages+=(imagemagick x11-utils xclip xdotool poppler-utils cups printer-driver-cups-pdf)
   packages+=(appstream desktop-file-utils man-db clang libclang-rt-14-dev openbox)
+  packages+=(gdal-bin tiled)
 fi
 
 missing=()

@@ -32,10 +32,10 @@ struct ImageFilter {
     const char* Extension;
 };
 constexpr ImageFilter ImageFilters[] = {
-    {"png file (*.png)", ".png"},
-    {"bitmap (*.bmp)", ".bmp"},
-    {"svg file (*.svg)", ".svg"},
-    {"pdf file (*.pdf)", ".pdf"},
+    {"png file (*.png)", ".png"},     {"bitmap (*.bmp)", ".bmp"},
+    {"svg file (*.svg)", ".svg"},     {"pdf file (*.pdf)", ".pdf"},
+    {"tiled map (*.tmx)", ".tmx"},    {"geojson file (*.geojson)", ".geojson"},
+    {"geopackage (*.gpkg)", ".gpkg"},
 };
 constexpr int PngFilter = 0;
 
@@ -195,10 +195,13 @@ Status OutputCommands::WriteGridFile(const std::string& path, const HexLayout& l
                                      const RasterImage* drawn) const {
     ExportRequest request;
     request.Path = path;
-    request.Format = path.ends_with(".bmp")   ? ImageFormat::Bmp
-                     : path.ends_with(".svg") ? ImageFormat::Svg
-                     : path.ends_with(".pdf") ? ImageFormat::Pdf
-                                              : ImageFormat::Png;
+    request.Format = path.ends_with(".bmp")       ? ImageFormat::Bmp
+                     : path.ends_with(".svg")     ? ImageFormat::Svg
+                     : path.ends_with(".pdf")     ? ImageFormat::Pdf
+                     : path.ends_with(".tmx")     ? ImageFormat::Tmx
+                     : path.ends_with(".geojson") ? ImageFormat::GeoJson
+                     : path.ends_with(".gpkg")    ? ImageFormat::GeoPackage
+                                                  : ImageFormat::Png;
     request.Drawn = drawn;
     request.MemoryBudget = memoryBudget_;
     ProgressOnWindow progress(reporter_, drawn == nullptr);

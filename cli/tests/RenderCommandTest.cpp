@@ -154,6 +154,43 @@ TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"huge.dat", "taken"})); // nothing half-written
 }
 
+std::string OutputOf(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The GIS formats and the world file from the command, read by GDAL's own programs.
+TEST_F(RenderCommand, WritesGisFilesAndWorldFilesThatGdalReads) {
+    const CommandRun gpkg =
+        RunCommand(folder_, {"--rows", "2", "--columns", "3", "--edges", "--georef",
+                             "500000,4100000,2", "--crs", "EPSG:32633", "-o", "grid.gpkg"});
+    ASSERT_EQ(gpkg.exitCode, 0) << gpkg.err;
+    const std::string info = OutputOf("ogrinfo -so -al '" + (folder_ / "grid.gpkg").string() + "'");
+    EXPECT_NE(info.find("Layer name: hexes"), std::string::npos) << info;
+    EXPECT_NE(info.find("Feature Count: 6\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Layer name: edges"), std::string::npos) << info;
+    EXPECT_NE(info.find("32633"), std::string::npos) << info;
+
+    const CommandRun json = RunCommand(folder_, {"--rows", "1", "--columns", "2", "--format",
+                                                 "geojson", "-o", "cells", "--quiet"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(OutputOf("ogrinfo -so -al '" + (folder_ / "cells").string() + "'")
+                  .find("Feature Count: 2\n"),
+              std::string::npos);
+
+    const CommandRun png = RunCommand(
+        folder_, {"--rows", "1", "--columns", "1", "--world-file", "-o", "grid.bmp", "--quiet"});
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    EXPECT_EQ(ReadAll(folder_ / "grid.bpw"), "1\n0\n0\n-1\n0.5\n-0.5\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"cells", "grid.bmp", "grid.bpw", "grid.gpkg"}));
+}
+
 TEST_F(RenderCommand, SaveSettingsWritesWhatSaveWrites) {
     const CommandRun run = RunCommand(folder_, {"--save-settings", "VKZ.dat"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -47,6 +47,9 @@ dpkg-deb -c "$desktop" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$' | sor
 expect() { grep -qx "$2" "$scratch/$1.files" || fail "$1 package lacks $2"; }
 expect cli /usr/bin/cellweave-render
 expect cli /usr/share/man/man1/cellweave-render.1.gz
+expect cli /usr/share/bash-completion/completions/cellweave-render
+expect cli /usr/share/zsh/vendor-completions/_cellweave-render
+expect cli /usr/share/fish/vendor_completions.d/cellweave-render.fish
 for doc in copyright changelog.gz; do
   expect cli "/usr/share/doc/cellweave-cli/$doc"
   expect desktop "/usr/share/doc/cellweave/$doc"
@@ -65,8 +68,8 @@ both=$(comm -12 "$scratch/cli.files" "$scratch/desktop.files")
 [ -z "$both" ] || fail "files in both packages: $both"
 outside=$(grep -hv '^/usr/' "$scratch/cli.files" "$scratch/desktop.files")
 [ -z "$outside" ] || fail "files outside /usr: $outside"
-[ "$(wc -l <"$scratch/cli.files")" -eq 4 ] ||
-  fail "cellweave-cli holds more than its command, page and docs: $(cat "$scratch/cli.files")"
+[ "$(wc -l <"$scratch/cli.files")" -eq 7 ] ||
+  fail "cellweave-cli holds more than its command, page, docs and shell completions: $(cat "$scratch/cli.files")"
 
 root="$scratch/root"
 dpkg-deb -x "$cli" "$root" && dpkg-deb -x "$desktop" "$root" || fail "dpkg-deb -x failed"

@@ -174,6 +174,12 @@ class OutputCommandsTest : public QObject {
                                          << "grid.svg";
         QTest::addRow("pdf, no extension") << 3 << "grid"
                                            << "grid.pdf";
+        QTest::addRow("tiled map, typed .png") << 4 << "grid.png"
+                                               << "grid.tmx";
+        QTest::addRow("geojson, typed .png") << 5 << "grid.png"
+                                             << "grid.geojson";
+        QTest::addRow("geopackage, no extension") << 6 << "grid"
+                                                  << "grid.gpkg";
     }
 
     void exportWritesTheFormatOfTheChosenFilter() {
@@ -189,14 +195,34 @@ class OutputCommandsTest : public QObject {
         QCOMPARE(request.Title, std::string("Save Image"));
         QCOMPARE(request.Filters,
                  (std::vector<std::string>{"png file (*.png)", "bitmap (*.bmp)", "svg file (*.svg)",
-                                           "pdf file (*.pdf)"}));
+                                           "pdf file (*.pdf)", "tiled map (*.tmx)",
+                                           "geojson file (*.geojson)", "geopackage (*.gpkg)"}));
         QCOMPARE(request.InitialFilter, 0);
         QCOMPARE(QString::fromStdString(request.InitialPath), QDir::homePath());
 
         const QString path = InFolder(written);
-        QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files), QStringList{written});
+        // A Tiled map brings its tileset and tile image.
+        const QStringList files = filter == 4
+                                      ? QStringList{"grid-tile.png", "grid-tile.tsx", written}
+                                      : QStringList{written};
+        QCOMPARE(QDir(fixture_->Folder.path()).entryList(QDir::Files), files);
         const RasterImage& grid = *app_->Output().GridImage();
-        if (filter >= 2) {
+        if (filter >= 4) {
+            // The grid's hexes as polygons, one feature each of the small grid's 3 x 2.
+            if (filter == 4) {
+                // A hexagonal map of the 3 x 2 hexes and its tileset beside it.
+                const QByteArray map = Head(path, 1 << 20);
+                QVERIFY(map.contains("orientation=\"hexagonal\" renderorder=\"right-down\" "
+                                     "width=\"3\" height=\"2\""));
+                QVERIFY(QFileInfo::exists(InFolder("grid-tile.png")));
+                QVERIFY(QFileInfo::exists(InFolder("grid-tile.tsx")));
+            } else if (filter == 5) {
+                const QByteArray json = Head(path, 1 << 20);
+                QCOMPARE(json.count("\"type\": \"Feature\""), qsizetype{6});
+            } else {
+                QCOMPARE(Head(path, 16), QByteArray("SQLite format 3\0", 16));
+            }
+        } else if (filter >= 2) {
             // A vector file of the same grid at 96 pixels per inch: its page measures the image's
             // pixels at three quarters of a point each.
             const QByteArray head = Head(path, 4096);
