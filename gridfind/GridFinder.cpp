@@ -404,45 +404,95 @@ HexModel WithParameters(const HexModel& base, const double p[5]) {
     return m;
 }
 
+// The model with its turn's cosine and sine worked out once, for locating many samples.
+struct FastModel {
+    HexModel Model;
+    double Cos = 1, Sin = 0;
+    explicit FastModel(const HexModel& m)
+        : Model(m), Cos(std::cos(m.Turn)), Sin(std::sin(m.Turn)) {}
+    HexPosition Locate(double x, double y) const {
+        const double dx = x - Model.CentreX, dy = y - Model.CentreY;
+        double ux = dx * Cos + dy * Sin, uy = -dx * Sin + dy * Cos;
+        if (Model.Flat())
+            uy /= Model.Stretch;
+        else
+            ux /= Model.Stretch;
+        return Model.LocateUpright(ux, uy);
+    }
+};
+
+// One Gauss-Newton step's normal equations, summed over a share of the samples.
+struct NormalEquations {
+    double M[5][6] = {};
+    double Used = 0;
+    void Add(const NormalEquations& o) {
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 6; ++j) M[i][j] += o.M[i][j];
+        Used += o.Used;
+    }
+};
+
 // Weighted least squares of every strong edge sample's distance to its hex's nearest side
 // (Gauss-Newton, the samples far from any side weighed out), over a window that grows from the
 // middle, so that a first guess a little off in side or angle does not lose the far hexes.
 void Refine(const std::vector<EdgeSample>& samples, HexModel& model, double middleX, double middleY,
             double startRadius, double fullRadius) {
     double radius = startRadius;
+    std::vector<EdgeSample> window;
+    const int threads = std::max(1, WorkerThreads());
     for (int round = 0; round < 12; ++round) {
         const bool last = radius >= fullRadius;
         const double ap = HalfRoot3 * model.Side;
         const double band = std::max(2.0, (round < 3 ? 0.25 : 0.15) * ap);
         MoveCentreNear(model, middleX, middleY);
-        for (int iteration = 0; iteration < 4; ++iteration) {
+        window.clear();
+        for (const EdgeSample& s : samples)
+            if (std::hypot(s.X - middleX, s.Y - middleY) <= radius) window.push_back(s);
+        for (int iteration = 0; iteration < (last ? 4 : 2); ++iteration) {
             double p[5] = {model.Side, model.Turn, model.Stretch, model.CentreX, model.CentreY};
             const double h[5] = {1e-4 * model.Side, 1e-6, 1e-6, 1e-3, 1e-3};
-            double normal[5][6] = {};
-            double used = 0;
-            for (const EdgeSample& s : samples) {
-                if (std::hypot(s.X - middleX, s.Y - middleY) > radius) continue;
-                const HexPosition at = model.Locate(s.X, s.Y);
-                const double r = at.SideDistance;
-                if (std::abs(r) > 2.5 * band) continue;
-                // Where three thick sides meet, their outline is not symmetric about the sides.
-                if (std::hypot(at.LocalX, at.LocalY) > 0.95 * model.Side) continue;
-                const double w = s.Weight * std::exp(-r * r / (2 * band * band));
-                double jac[5];
-                for (int k = 0; k < 5; ++k) {
-                    double q[5] = {p[0], p[1], p[2], p[3], p[4]};
-                    q[k] += h[k];
-                    jac[k] = (WithParameters(model, q).Locate(s.X, s.Y).SideDistance - r) / h[k];
-                }
-                for (int i = 0; i < 5; ++i) {
-                    for (int j = 0; j < 5; ++j) normal[i][j] += w * jac[i] * jac[j];
-                    normal[i][5] -= w * jac[i] * r;
-                }
-                used += w;
+            std::vector<FastModel> moved;
+            moved.emplace_back(model);
+            for (int k = 0; k < 5; ++k) {
+                double q[5] = {p[0], p[1], p[2], p[3], p[4]};
+                q[k] += h[k];
+                moved.emplace_back(WithParameters(model, q));
             }
-            if (used <= 0) return;
+            std::vector<NormalEquations> parts(threads);
+            auto sum = [&](int part) {
+                NormalEquations& n = parts[part];
+                const std::size_t first = window.size() * part / threads;
+                const std::size_t end = window.size() * (part + 1) / threads;
+                for (std::size_t k = first; k < end; ++k) {
+                    const EdgeSample& s = window[k];
+                    const HexPosition at = moved[0].Locate(s.X, s.Y);
+                    const double r = at.SideDistance;
+                    if (std::abs(r) > 2.5 * band) continue;
+                    // Where three thick sides meet, their outline is not symmetric about the
+                    // sides.
+                    if (at.LocalX * at.LocalX + at.LocalY * at.LocalY >
+                        0.9025 * model.Side * model.Side)
+                        continue;
+                    const double w = s.Weight * std::exp(-r * r / (2 * band * band));
+                    double jac[5];
+                    for (int j = 0; j < 5; ++j)
+                        jac[j] = (moved[j + 1].Locate(s.X, s.Y).SideDistance - r) / h[j];
+                    for (int i = 0; i < 5; ++i) {
+                        for (int j = 0; j < 5; ++j) n.M[i][j] += w * jac[i] * jac[j];
+                        n.M[i][5] -= w * jac[i] * r;
+                    }
+                    n.Used += w;
+                }
+            };
+            std::vector<std::thread> pool;
+            for (int part = 1; part < threads; ++part) pool.emplace_back(sum, part);
+            sum(0);
+            for (std::thread& t : pool) t.join();
+            NormalEquations total;
+            for (const NormalEquations& n : parts) total.Add(n);
+            if (total.Used <= 0) return;
             double step[5];
-            if (!Solve(normal, step)) return;
+            if (!Solve(total.M, step)) return;
             // A step of more than a few pixels anywhere in the window is no refinement.
             if (std::abs(step[0]) > 0.05 * model.Side || std::abs(step[2]) > 0.05) return;
             for (int k = 0; k < 5; ++k) p[k] += step[k];
@@ -537,7 +587,7 @@ std::optional<FoundGrid> FindHexGrid(const RasterImage& picture) {
     HexModel model = choice->Model;
 
     const double threshold = Quantile(edges, 0.75);
-    const std::vector<EdgeSample> samples = StrongEdges(edges, threshold, 600000);
+    const std::vector<EdgeSample> samples = StrongEdges(edges, threshold, 250000);
     if (samples.size() < 50) return std::nullopt;
     FindPhase(samples, model);
     const double mx = edges.Width / 2.0, my = edges.Height / 2.0;
