@@ -105,7 +105,10 @@ std::mutex& PlannerLock() {
 }
 
 Autocorrelation Correlate(const EdgeMap& edges, int left, int top, int width, int height) {
-    const int pw = 2 * width, ph = 2 * height, half = pw / 2 + 1;
+    // Padded past the longest lag kept, so that no lag wraps onto another; sizes of many small
+    // factors are FFTW's fast ones.
+    auto padded = [](int size) { return (size + size * 3 / 5 + 2 + 31) / 32 * 32; };
+    const int pw = padded(width), ph = padded(height), half = pw / 2 + 1;
     std::vector<double> real(static_cast<std::size_t>(pw) * ph, 0.0);
     double mean = 0;
     for (int y = 0; y < height; ++y)
