@@ -474,7 +474,7 @@ void Refine(const std::vector<EdgeSample>& samples, HexModel& model, double midd
                     // Where three thick sides meet, their outline is not symmetric about the
                     // sides.
                     if (at.LocalX * at.LocalX + at.LocalY * at.LocalY >
-                        0.9025 * model.Side * model.Side)
+                        0.81 * model.Side * model.Side)
                         continue;
                     const double w = s.Weight * std::exp(-r * r / (2 * band * band));
                     double jac[5];
