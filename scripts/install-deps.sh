@@ -18,7 +18,7 @@ packages=(
 # --packages: what scripts/package.sh needs besides: its build includes the tests (GoogleTest),
 # and dpkg-shlibdeps and lintian.
 # --tests: that, and what the tests build and check with: clang-format, Xvfb (xauth must be
-# named), the condensed DejaVu faces of the font tests, ImageMagick's import and convert,
+# named), libjpeg-turbo (the grid finder's tests save a picture as JPEG), the condensed DejaVu faces of the font tests, ImageMagick's import and convert,
 # xwininfo (x11-utils), xclip, xdotool, poppler-utils (pdfinfo, pdftoppm, pdftotext and
 # pdfimages), CUPS and its PDF printer, openbox (a window manager), appstreamcli,
 # desktop-file-validate, man, and clang with its runtime for the fuzzer.
@@ -26,7 +26,7 @@ if [ "${1:-}" = "--packages" ] || [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev dpkg-dev lintian)
 fi
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang-format xvfb xauth fonts-dejavu-extra)
+  packages+=(clang-format xvfb xauth fonts-dejavu-extra libjpeg62-turbo-dev)
   packages+=(imagemagick x11-utils xclip xdotool poppler-utils cups printer-driver-cups-pdf)
   packages+=(appstream desktop-file-utils man-db clang libclang-rt-14-dev openbox)
 fi

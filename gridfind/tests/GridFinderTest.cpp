@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -72,7 +75,63 @@ struct GridCase {
     bool Tiles = false;      // hexes filled with terrain colours, no lines
     double Cover = 0;        // the share of the picture hidden under boxes
     bool HalveAfter = false; // drawn at twice the size and averaged down
+    int JpegQuality = 0;     // saved as JPEG at this quality and read back
 };
+
+// The picture through libjpeg-turbo at a quality and back, as a scanned map saved as JPEG.
+std::unique_ptr<RasterImage> ThroughJpeg(const RasterImage& picture, int quality) {
+    const int w = picture.Width(), h = picture.Height();
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color c = picture.Row(y)[x];
+            unsigned char* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+            p[0] = static_cast<unsigned char>(RedOf(c));
+            p[1] = static_cast<unsigned char>(GreenOf(c));
+            p[2] = static_cast<unsigned char>(BlueOf(c));
+        }
+    jpeg_compress_struct out{};
+    jpeg_error_mgr errors{};
+    out.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&out);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&out, &bytes, &size);
+    out.image_width = static_cast<JDIMENSION>(w);
+    out.image_height = static_cast<JDIMENSION>(h);
+    out.input_components = 3;
+    out.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&out);
+    jpeg_set_quality(&out, quality, TRUE);
+    jpeg_start_compress(&out, TRUE);
+    while (out.next_scanline < out.image_height) {
+        JSAMPROW row = &rgb[static_cast<std::size_t>(out.next_scanline) * w * 3];
+        jpeg_write_scanlines(&out, &row, 1);
+    }
+    jpeg_finish_compress(&out);
+    jpeg_destroy_compress(&out);
+
+    jpeg_decompress_struct in{};
+    in.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&in);
+    jpeg_mem_src(&in, bytes, size);
+    jpeg_read_header(&in, TRUE);
+    in.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&in);
+    std::unique_ptr<RasterImage> back = CreateRasterImage(w, h, PixelFormat::Rgba8888);
+    std::vector<unsigned char> line(static_cast<std::size_t>(w) * 3);
+    while (in.output_scanline < in.output_height) {
+        const int y = static_cast<int>(in.output_scanline);
+        JSAMPROW row = line.data();
+        jpeg_read_scanlines(&in, &row, 1);
+        for (int x = 0; x < w; ++x)
+            back->Row(y)[x] = MakeColor(line[x * 3], line[x * 3 + 1], line[x * 3 + 2]);
+    }
+    jpeg_finish_decompress(&in);
+    jpeg_destroy_decompress(&in);
+    std::free(bytes);
+    return back;
+}
 
 struct Truth {
     Orientation Orient;
@@ -152,6 +211,7 @@ std::unique_ptr<RasterImage> MakeGridPicture(const GridCase& c, Truth& truth) {
         }
         picture = std::move(small);
     }
+    if (c.JpegQuality > 0) picture = ThroughJpeg(*picture, c.JpegQuality);
     truth = {c.Orient, c.Side, c.Angle, c.Stretch, {}};
     for (const RealPoint& p : centres)
         if (p.X >= 0 && p.Y >= 0 && p.X < w && p.Y < h)
@@ -199,6 +259,8 @@ const GridCase GridCases[] = {
      MakeColor(90, 90, 90), 2, false, 0, true},
     {"pointy, large side", Orientation::Horizontal, 200, 0.3, 1.02, 900, 800, Background::Plain,
      MakeColor(0, 0, 0), 4},
+    {"flat, JPEG quality 50, map art", Orientation::Vertical, 28.6, -0.4, 0.98, 360, 320,
+     Background::Blotches, MakeColor(60, 40, 30), 1, false, 0, false, 50},
     {"flat, tiles", Orientation::Vertical, 22.5, 0.7, 1, 300, 260, Background::Plain, 0, 1, true},
     {"pointy, tiles, turned back", Orientation::Horizontal, 31, -1.5, 1, 340, 300,
      Background::Plain, 0, 1, true},
