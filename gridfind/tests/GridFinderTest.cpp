@@ -318,6 +318,41 @@ std::string CaseName(const ::testing::TestParamInfo<GridCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(GridFinder, FindsTheGrid, ::testing::ValuesIn(GridCases), CaseName);
 
+// What the map window asks: a layout made with the placement puts every hex centre of the
+// picture on a drawn centre, and its origin leaves no strip of the picture bare.
+TEST(GridFinder, PlacementPutsTheLayoutsCentresOnTheLattice) {
+    for (const GridCase& c : {GridCases[2], GridCases[3]}) {
+        SCOPED_TRACE(c.Name);
+        Truth truth;
+        const std::unique_ptr<RasterImage> picture = MakeGridPicture(c, truth);
+        GridSettings settings;
+        settings.IndentFirst = true; // the window's own settings, whatever they are
+        const std::optional<FoundPlacement> found = FindGridPlacement(*picture, settings);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->Orientation, c.Orient);
+        EXPECT_LE(found->Placement.OriginX, 0.0);
+        EXPECT_LE(found->Placement.OriginY, 0.0);
+        settings.Orientation = found->Orientation;
+        const HexLayout layout = *HexLayout::CreateOnMap(settings, found->Placement);
+        int compared = 0;
+        double worst = 0;
+        for (std::int32_t i = -1; i <= 40; ++i) {
+            for (std::int32_t j = -1; j <= 40; ++j) {
+                const RealPoint p = layout.Centre(i, j);
+                if (p.X < 0 || p.Y < 0 || p.X >= c.Width || p.Y >= c.Height) continue;
+                double nearest = 1e300;
+                for (const RealPoint& t : truth.Centres)
+                    nearest = std::min(nearest, std::hypot(p.X - t.X, p.Y - t.Y));
+                worst = std::max(worst, nearest);
+                ++compared;
+            }
+        }
+        // Every hex of the picture, but for a centre a rounding away from an edge.
+        EXPECT_NEAR(compared, static_cast<int>(truth.Centres.size()), 2);
+        EXPECT_LT(worst, 1.5);
+    }
+}
+
 // Pictures without a hex grid, each drawn with a thick-line painter of its own.
 void DrawLine(RasterImage& image, double x0, double y0, double x1, double y1, double width,
               Color colour) {
