@@ -506,8 +506,8 @@ void Refine(const std::vector<EdgeSample>& samples, HexModel& model, double midd
     }
 }
 
-// How hex-like the fit is: the mean edge strength on the middles of the hex sides, at the hex
-// centres (with the spokes a triangle grid draws through them to the corners), and elsewhere.
+// How hex-like the fit is: the mean edge strength on the middles of the hex sides, on the spokes
+// a triangle grid draws through the hex centres, and elsewhere inside the hexes.
 struct Support {
     double Sides = 0;
     double Spokes = 0;
@@ -519,7 +519,7 @@ Support MeasureSupport(const EdgeMap& edges, const HexModel& model) {
     const int step = std::max(1, static_cast<int>(std::sqrt(pixels / 400000.0)));
     const double a = model.Side, ap = HalfRoot3 * a;
     const double width = std::max(1.5, 0.08 * ap);
-    double sums[3] = {}, counts[3] = {};
+    double sums[4] = {}, counts[4] = {};
     const double co = std::cos(model.Turn), si = std::sin(model.Turn);
     for (int y = 0; y < edges.Height; y += step) {
         for (int x = 0; x < edges.Width; x += step) {
@@ -531,15 +531,20 @@ Support MeasureSupport(const EdgeMap& edges, const HexModel& model) {
                 ux /= model.Stretch;
             const HexPosition h = model.LocateUpright(ux, uy);
             const double radius = std::hypot(h.LocalX, h.LocalY);
+            // Lines through a centre run to its corners (a triangle grid seen at its large
+            // hexes) or to the middles of its sides (seen at its small ones): two families of
+            // spokes, 60 degrees apart within each.
             double angle = std::atan2(h.LocalY, h.LocalX) * 180 / Pi + (model.Flat() ? 0 : 30);
             angle -= 60 * std::round(angle / 60);
+            const bool toCorner = std::abs(angle) <= 15;
+            if (!toCorner) angle -= angle > 0 ? 30 : -30;
             const double spoke = radius * std::abs(std::sin(angle * Pi / 180));
             int zone = -1;
             if (std::abs(h.SideDistance) <= width && radius <= 0.92 * a)
                 zone = 0;
             else if (spoke <= width && radius >= 0.2 * a && radius <= 0.7 * a)
-                zone = 1;
-            else if (h.SideDistance < -2 * width && spoke > 2 * width)
+                zone = toCorner ? 1 : 3;
+            else if (h.SideDistance < -2 * width)
                 zone = 2;
             if (zone < 0) continue;
             sums[zone] += edges.At(x, y);
@@ -549,7 +554,10 @@ Support MeasureSupport(const EdgeMap& edges, const HexModel& model) {
     Support s;
     if (counts[0] > 0) s.Sides = sums[0] / counts[0];
     if (counts[1] > 0) s.Spokes = sums[1] / counts[1];
+    if (counts[3] > 0) s.Spokes = std::max(s.Spokes, sums[3] / counts[3]);
+    // Hexes too small to hold an inside measure nothing, and find nothing.
     if (counts[2] > 0) s.Inside = sums[2] / counts[2];
+    if (counts[0] < 100 || counts[2] < 100) s.Sides = 0;
     return s;
 }
 
@@ -601,7 +609,7 @@ std::optional<FoundGrid> FindHexGrid(const RasterImage& picture) {
     const double floor = std::max(support.Inside, 1e-9);
     const double contrast = support.Sides / floor;
     const double spokes = support.Sides > 0 ? support.Spokes / support.Sides : 1;
-    if (contrast < 2.5 || spokes > 0.55) return std::nullopt;
+    if (contrast < 3 || spokes > 0.55) return std::nullopt;
     const double confidence =
         std::clamp((1 - 1 / contrast) * (1 - spokes) * std::min(1.0, choice->Score * 4), 0.0, 1.0);
     return Report(model, confidence);

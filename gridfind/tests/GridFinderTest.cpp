@@ -398,6 +398,21 @@ const NoGridCase NoGridCases[] = {
              DrawLine(im, x, 3, x - 400 / std::sqrt(3.0), 403, 2, MakeColor(0, 0, 0));
          }
      }},
+    {"triangle_grid_fine_turned",
+     [](RasterImage& im) {
+         const double t = 26, turn = 1.5 * 3.14159265358979323846 / 180;
+         for (int family = 0; family < 3; ++family) {
+             const double a = family * 3.14159265358979323846 / 3 + turn;
+             const double ux = std::cos(a), uy = std::sin(a);
+             for (double k = -40; k <= 40; ++k) {
+                 // Lines of this direction, t * sqrt(3) / 2 apart, all through the lattice.
+                 const double d = k * t * std::sqrt(3.0) / 2;
+                 const double cx = 200 - uy * d, cy = 200 + ux * d;
+                 DrawLine(im, cx - 600 * ux, cy - 600 * uy, cx + 600 * ux, cy + 600 * uy, 1,
+                          MakeColor(40, 40, 90));
+             }
+         }
+     }},
     {"bricks",
      [](RasterImage& im) {
          const double bw = 48, bh = 22;
