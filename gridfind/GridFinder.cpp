@@ -258,13 +258,20 @@ std::optional<LatticeChoice> ChooseLattice(const Autocorrelation& a) {
             if (!model) continue;
             double sum = 0;
             int n = 0;
-            const int reach = static_cast<int>(std::max(a.Width, a.Height) / std::min(lu, lv)) + 1;
-            for (int m = -reach; m <= reach; ++m) {
-                for (int k = -reach; k <= reach; ++k) {
+            // The lags of the first few rings only, each taken at its best within a pixel: the
+            // peaks' own placing errors add up over many steps, more for a short vector than for
+            // a long one, which would favour a lattice of twice or root-three times the period.
+            constexpr int Reach = 3;
+            for (int m = -Reach; m <= Reach; ++m) {
+                for (int k = -Reach; k <= Reach; ++k) {
                     if (m == 0 && k == 0) continue;
                     const double x = m * u.X + k * v.X, y = m * u.Y + k * v.Y;
-                    if (std::abs(x) > a.Width - 1 || std::abs(y) > a.Height - 1) continue;
-                    sum += a.Interpolated(x, y);
+                    if (std::abs(x) > a.Width - 2 || std::abs(y) > a.Height - 2) continue;
+                    double best = -1e300;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            best = std::max(best, a.Interpolated(x + dx, y + dy));
+                    sum += best;
                     ++n;
                 }
             }
