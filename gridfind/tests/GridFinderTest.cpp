@@ -247,6 +247,8 @@ const GridCase GridCases[] = {
      MakeColor(0, 0, 0), 1},
     {"pointy, plain, side 12", Orientation::Horizontal, 12, 0.5, 1, 240, 220, Background::Plain,
      MakeColor(20, 20, 20), 1},
+    {"pointy, side 12.5, thin over noise", Orientation::Horizontal, 12.5, -0.6, 0.985, 300, 260,
+     Background::Noise, MakeColor(10, 10, 10), 1},
     {"flat, turned, stretched, gradient, red", Orientation::Vertical, 27.3, 1.7, 1.03, 360, 300,
      Background::Gradient, MakeColor(200, 30, 30), 2},
     {"pointy, turned back, squashed, noise", Orientation::Horizontal, 33.6, -2, 0.97, 360, 320,
