@@ -414,6 +414,17 @@ HexModel WithParameters(const HexModel& base, const double p[5]) {
     return m;
 }
 
+// One Gauss-Newton step's normal equations, summed over a share of the samples.
+struct NormalEquations {
+    double M[5][6] = {};
+    double Used = 0;
+    void Add(const NormalEquations& o) {
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 6; ++j) M[i][j] += o.M[i][j];
+        Used += o.Used;
+    }
+};
+
 // The model with its turn's cosine and sine worked out once, for locating many samples.
 struct FastModel {
     HexModel Model;
@@ -431,16 +442,24 @@ struct FastModel {
     }
 };
 
-// One Gauss-Newton step's normal equations, summed over a share of the samples.
-struct NormalEquations {
-    double M[5][6] = {};
-    double Used = 0;
-    void Add(const NormalEquations& o) {
-        for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 6; ++j) M[i][j] += o.M[i][j];
-        Used += o.Used;
+// Where a line's edges lie from the side it draws: the most common distance of the strong
+// edges from their sides (half the line's width, or nothing for the edges of tiles), and a
+// band that holds them.
+double NarrowBand(const std::vector<EdgeSample>& window, const HexModel& model, double band) {
+    constexpr double BinWidth = 0.25;
+    std::vector<double> histogram(static_cast<std::size_t>(band / BinWidth) + 1, 0.0);
+    const FastModel fast(model);
+    for (const EdgeSample& s : window) {
+        const HexPosition at = fast.Locate(s.X, s.Y);
+        if (at.LocalX * at.LocalX + at.LocalY * at.LocalY > 0.81 * model.Side * model.Side)
+            continue;
+        const double r = std::abs(at.SideDistance);
+        if (r < band) histogram[static_cast<std::size_t>(r / BinWidth)] += s.Weight;
     }
-};
+    const std::size_t peak = static_cast<std::size_t>(
+        std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+    return std::max(2.0, (peak + 0.5) * BinWidth + 1.5);
+}
 
 // Weighted least squares of every strong edge sample's distance to its hex's nearest side
 // (Gauss-Newton, the samples far from any side weighed out), over a window that grows from the
@@ -453,12 +472,15 @@ void Refine(const std::vector<EdgeSample>& samples, HexModel& model, double midd
     for (int round = 0; round < 12; ++round) {
         const bool last = radius >= fullRadius;
         const double ap = HalfRoot3 * model.Side;
-        const double band = std::max(2.0, (round < 3 ? 0.25 : 0.15) * ap);
+        double band = std::max(2.0, (round < 3 ? 0.25 : 0.15) * ap);
         MoveCentreNear(model, middleX, middleY);
         window.clear();
         for (const EdgeSample& s : samples)
             if (std::hypot(s.X - middleX, s.Y - middleY) <= radius) window.push_back(s);
-        for (int iteration = 0; iteration < (last ? 4 : 2); ++iteration) {
+        for (int iteration = 0; iteration < (last ? 6 : 2); ++iteration) {
+            // Once the whole picture fits, a band as narrow as the lines' edges allow: the map's
+            // own edges beside the lines pull less.
+            if (last && iteration == 3) band = std::min(band, NarrowBand(window, model, band));
             double p[5] = {model.Side, model.Turn, model.Stretch, model.CentreX, model.CentreY};
             const double h[5] = {1e-4 * model.Side, 1e-6, 1e-6, 1e-3, 1e-3};
             std::vector<FastModel> moved;

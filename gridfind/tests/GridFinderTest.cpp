@@ -254,7 +254,7 @@ const GridCase GridCases[] = {
     {"pointy, turned back, squashed, noise", Orientation::Horizontal, 33.6, -2, 0.97, 360, 320,
      Background::Noise, MakeColor(30, 30, 30), 3},
     {"flat, map art, thick blue", Orientation::Vertical, 41.25, -1.2, 1.01, 420, 360,
-     Background::Blotches, MakeColor(20, 40, 200), 6},
+     Background::Blotches, MakeColor(20, 40, 200), 5},
     {"pointy, map art, covered", Orientation::Horizontal, 24.4, 0.8, 0.99, 400, 360,
      Background::Blotches, MakeColor(40, 30, 20), 2, false, 0.3},
     {"flat, halved, grey", Orientation::Vertical, 19.7, 1.1, 1, 300, 260, Background::Gradient,
