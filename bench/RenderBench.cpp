@@ -8,6 +8,7 @@
 //   build/bench/cellweave-bench encode    (those two grids alone, in rounds, as medians)
 //   build/bench/cellweave-bench vector    (the 100 x 100 grid as PNG, SVG, PDF and a poster)
 //   build/bench/cellweave-bench large     (the 1000 x 1000 grid in bands under 1 GiB; minutes)
+#include "bench/FindGridBench.h"
 #include "canvas/FontHandle.h"
 #include "export/BandedOutput.h"
 #include "output/ImageStream.h"
@@ -542,6 +543,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "large") == 0) {
         std::printf("1000 x 1000, side 44, smoothing and numbers, under a budget of 1 GiB:\n");
         for (const int threads : {1, 2, 0}) InChild([threads] { RunLargeGrid(threads); });
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "findgrid") == 0) {
+        InChild(RunFindGridBench);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "vector") == 0) {

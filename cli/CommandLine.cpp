@@ -256,6 +256,13 @@ Problem SetLandscape(Parsing& p, const std::string&, const char*) {
     return std::nullopt;
 }
 
+// --find-grid takes its picture as --find-grid=PICTURE or as the one argument after the options.
+Problem TakeFindGrid(Parsing& p, const std::string&, const char* value) {
+    p.Options.FindGrid = true;
+    if (value != nullptr) p.Options.FindGridPath = value;
+    return std::nullopt;
+}
+
 using C = CommandOptions;
 using S = SettingOverrides;
 constexpr int Value = required_argument;
@@ -310,6 +317,7 @@ const OptionEntry OptionTable[] = {
     {"angle", Value, 0, TakeDecimal<&C::Angle, -30, 30, 1>},
     {"stretch", Value, 0, TakeDecimal<&C::Stretch, 5, 20, 10>},
     {"fit", Alone, 0, SetOption<&C::Fit>},
+    {"find-grid", optional_argument, 0, TakeFindGrid},
     {"max-memory", Value, 0, TakeMaxMemory},
     {"poster", Value, 0, TakePoster},
     {"margin", Value, 0, TakePaperLength<&PosterOptions::MarginPoints, &PosterOptions::MarginText>},
@@ -493,6 +501,22 @@ Problem SettleGis(const CommandOptions& o) {
     return std::nullopt;
 }
 
+// --find-grid chooses the orientation, side and placement itself: alone it prints them, with
+// --onto it draws them over that picture.
+Problem SettleFindGrid(const CommandOptions& o) {
+    if (!o.FindGrid) return std::nullopt;
+    if (!o.FindGridPath && !o.OntoPath)
+        return std::string("--find-grid needs a picture: --find-grid PICTURE, or --onto PICTURE");
+    if (o.FindGridPath && o.OntoPath)
+        return std::string("--find-grid with --onto finds the grid on the picture of --onto; "
+                           "give the picture once");
+    if (o.RealSide || o.Overrides.HexSide || o.Overrides.Orientation || o.OriginX ||
+        o.OffsetGiven || o.Angle || o.Stretch || o.HexSize)
+        return std::string("--find-grid sets the orientation, side, origin, angle and stretch; "
+                           "give it or them");
+    return std::nullopt;
+}
+
 // A poster is a PDF of whole pages: its options are checked once the output's format is
 // known.
 Problem SettlePoster(const CommandOptions& o) {
@@ -523,6 +547,9 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
         const Problem problem = entry->Handle(parsing, "--" + std::string(entry->Name), optarg);
         if (problem) return Result<CommandOptions>::Failure(*problem);
     }
+    if (optind == argc - 1 && parsing.Options.FindGrid && !parsing.Options.FindGridPath &&
+        !parsing.Options.OntoPath)
+        parsing.Options.FindGridPath = argv[optind++];
     if (optind < argc) {
         return Result<CommandOptions>::Failure("unexpected argument \"" +
                                                std::string(argv[optind]) + "\"");
@@ -532,6 +559,8 @@ Result<CommandOptions> ParseCommandLine(int argc, char* const argv[]) {
             return Result<CommandOptions>::Failure(*problem);
     }
     if (const Problem problem = SettleOnto(parsing))
+        return Result<CommandOptions>::Failure(*problem);
+    if (const Problem problem = SettleFindGrid(parsing.Options))
         return Result<CommandOptions>::Failure(*problem);
     if (const Problem problem = SettlePoster(parsing.Options))
         return Result<CommandOptions>::Failure(*problem);
@@ -727,6 +756,10 @@ the defaults.
                          A --side with decimals, --origin, --angle or --stretch draws the grid
                          with real-valued geometry (as the SVG and PDF do); a whole --side alone
                          keeps the pixel grid
+      --find-grid [PICTURE]  find the hex grid already on PICTURE and print its
+                         orientation, side, centre, angle, stretch, confidence and the options
+                         that draw it (exit 1 and "no hex grid found" when there is none); with
+                         --onto PICTURE instead, draw the found grid over that picture
       --max-memory SIZE  the memory the pixels may take (such as 512M or 2G; default half the
                          memory available): the grid is drawn and saved band by band, in bands
                          that fit, so that grids larger than memory can be made

@@ -67,6 +67,11 @@ struct CommandOptions {
     std::optional<double> Angle;
     std::optional<double> Stretch;
 
+    // --find-grid [PICTURE]: the hex grid already on the picture (PICTURE, or that of --onto),
+    // printed, or with --onto drawn over it.
+    bool FindGrid = false;
+    std::optional<std::string> FindGridPath;
+
     // --max-memory: above this a grid is drawn and saved band by band; none: half of what the
     // machine can give.
     std::optional<std::uint64_t> MaxMemory;

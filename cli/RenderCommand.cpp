@@ -11,6 +11,7 @@
 #include "export/PictureUnderlay.h"
 #include "faults/FailureReport.h"
 #include "files/TemporaryFileCleanup.h"
+#include "gridfind/GridFinder.h"
 #include "render/HexLayout.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
@@ -361,12 +362,14 @@ int ApplyPhysicalOptions(const CommandOptions& options, SettingsFile& file,
         messages.Line(AchievedSizeText(*choice, options.HexSize->Unit, ppi));
     }
     if (!options.OntoPath) return 0;
-    Result<std::unique_ptr<RasterImage>> picture = ReadPicture(*options.OntoPath);
-    if (!picture) {
-        SayError(picture.Error());
-        return ExitFailed;
+    if (!physical.Picture) {
+        Result<std::unique_ptr<RasterImage>> picture = ReadPicture(*options.OntoPath);
+        if (!picture) {
+            SayError(picture.Error());
+            return ExitFailed;
+        }
+        physical.Picture = std::move(*picture);
     }
-    physical.Picture = std::move(*picture);
     const GridSettings settings = DeriveGridSettings(file);
     // Settings no grid can be drawn with are the renderer's to report.
     // The fit finds the counts, so the grid's own do not matter.
@@ -388,7 +391,96 @@ int ApplyPhysicalOptions(const CommandOptions& options, SettingsFile& file,
     return 0;
 }
 
-int Run(const CommandOptions& options) {
+// The found grid rounded to the decimals it is printed with, so that the options printed draw
+// exactly the grid described.
+FoundGrid AsPrinted(FoundGrid grid) {
+    auto round = [](double v, double scale) { return std::round(v * scale) / scale; };
+    grid.Side = round(grid.Side, 1e4);
+    grid.Angle = round(grid.Angle, 1e3);
+    if (grid.Angle == 0) grid.Angle = 0; // no "-0.000"
+    grid.Stretch = round(grid.Stretch, 1e4);
+    return grid;
+}
+
+std::string Decimals(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::string_view(text).find_first_not_of("-0.") == std::string_view::npos)
+        std::snprintf(text, sizeof text, "%.*f", decimals, 0.0);
+    return text;
+}
+
+// --find-grid PICTURE: the grid's lines on standard output, nothing there when there is none.
+int FindGridAndPrint(const CommandOptions& options, const GridSettings& settings) {
+    const Result<std::unique_ptr<RasterImage>> picture = ReadPicture(*options.FindGridPath);
+    if (!picture) {
+        SayError(picture.Error());
+        return ExitUsage;
+    }
+    const std::optional<FoundGrid> found = FindHexGrid(**picture);
+    if (!found) {
+        std::fputs("no hex grid found\n", stderr);
+        return ExitFailed;
+    }
+    const FoundGrid grid = AsPrinted(*found);
+    const Result<MapPlacement> placement = PlacementForGrid(grid, settings);
+    if (!placement) {
+        SayError(placement.Error());
+        return ExitFailed;
+    }
+    const char* orientation = grid.Orientation == Orientation::Vertical ? "flat" : "pointy";
+    std::string lines;
+    lines += "orientation = " + std::string(orientation) + "\n";
+    lines += "side = " + Decimals(grid.Side, 4) + "\n";
+    lines += "centre = " + Decimals(grid.CentreX, 3) + "," + Decimals(grid.CentreY, 3) + "\n";
+    lines += "angle = " + Decimals(grid.Angle, 3) + "\n";
+    lines += "stretch = " + Decimals(grid.Stretch, 4) + "\n";
+    lines += "confidence = " + Decimals(grid.Confidence, 2) + "\n";
+    lines += "options = --orientation " + std::string(orientation) + " --side " +
+             Decimals(grid.Side, 4) + " --origin " + Decimals(placement->OriginX, 3) + "," +
+             Decimals(placement->OriginY, 3) + " --angle " + Decimals(grid.Angle, 3) +
+             " --stretch " + Decimals(grid.Stretch, 4) + " --fit\n";
+    DescriptorSink standardOutput(STDOUT_FILENO);
+    if (const Status written = standardOutput.Write(lines.data(), lines.size()); !written) {
+        SayError("cannot write to standard output: " + written.Error());
+        return ExitFailed;
+    }
+    return ExitWritten;
+}
+
+// --onto PICTURE --find-grid: the options the found grid gives, as if typed; the picture is
+// kept for the drawing, read once.
+int FindGridOnto(CommandOptions& options, const GridSettings& settings, Physical& physical) {
+    Result<std::unique_ptr<RasterImage>> picture = ReadPicture(*options.OntoPath);
+    if (!picture) {
+        SayError(picture.Error());
+        return ExitFailed;
+    }
+    const std::optional<FoundGrid> found = FindHexGrid(**picture);
+    if (!found) {
+        std::fputs("no hex grid found\n", stderr);
+        return ExitFailed;
+    }
+    const FoundGrid grid = AsPrinted(*found);
+    const Result<MapPlacement> placement = PlacementForGrid(grid, settings);
+    if (!placement) {
+        SayError(placement.Error());
+        return ExitFailed;
+    }
+    options.Overrides.Orientation = grid.Orientation;
+    options.Overrides.HexSide = static_cast<std::int32_t>(std::lround(grid.Side));
+    options.RealSide = grid.Side;
+    options.OriginX = std::round(placement->OriginX * 1e3) / 1e3;
+    options.OriginY = std::round(placement->OriginY * 1e3) / 1e3;
+    options.Angle = grid.Angle;
+    options.Stretch = grid.Stretch;
+    options.Fit = true;
+    physical.Picture = std::move(*picture);
+    return 0;
+}
+
+int Run(const CommandOptions& given) {
+    CommandOptions options = given;
     if (const std::optional<std::string> refused = RefusedOutput(options)) {
         SayError(*refused);
         return ExitUsage;
@@ -398,9 +490,15 @@ int Run(const CommandOptions& options) {
         SayError(file.Error());
         return ExitUsage;
     }
+    Physical physical;
+    if (options.FindGrid) {
+        if (options.FindGridPath) return FindGridAndPrint(options, DeriveGridSettings(*file));
+        if (const int failed = FindGridOnto(options, DeriveGridSettings(*file), physical);
+            failed != 0)
+            return failed;
+    }
     ApplyOverrides(options.Overrides, *file);
     const Messages messages(options);
-    Physical physical;
     if (const int failed = ApplyPhysicalOptions(options, *file, messages, physical); failed != 0)
         return failed;
     const GridSettings settings = DeriveGridSettings(*file);
