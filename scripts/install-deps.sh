@@ -5,12 +5,14 @@
 set -euo pipefail
 
 # What building and running the programs needs (scripts/run.sh): the compiler, CMake and
-# pkg-config (it finds cairo), the libraries (cairo for SVG and PDF), Qt, rsvg-convert for the
+# pkg-config (it finds cairo), the libraries (cairo for SVG and PDF; libjpeg-turbo, libwebp and
+# libtiff for the pictures a grid is laid on), Qt, rsvg-convert for the
 # icons, the fonts the grids are drawn with, and xdg-open, through which Help opens the document
 # in the desktop's PDF viewer.
 packages=(
   cmake ninja-build g++ pkg-config
   libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libcairo2-dev
+  libjpeg62-turbo-dev libwebp-dev libtiff-dev
   fonts-liberation fonts-dejavu-core
   qt6-base-dev libxcb1-dev librsvg2-bin xdg-utils
 )

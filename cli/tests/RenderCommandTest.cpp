@@ -713,12 +713,12 @@ TEST_F(RenderCommand, BrokenOrHugePicturesAreRefusedAndLeftAlone) {
         std::string bytes;
         const char* inErr;
     } cases[] = {
-        {"not a PNG", "GIF89a and more", "it is not a PNG file"},
-        {"truncated", good.substr(0, good.size() / 2), "it is broken: "},
+        {"not a picture", "GIF89a and more", "it is not a PNG, JPEG, WebP or TIFF picture"},
+        {"truncated", good.substr(0, good.size() / 2), "it is a broken PNG: "},
         {"100000 square", test::PngPromisingSize(100000, 100000),
-         "100000 x 100000 pixels are more than this process can hold"},
+         "100000 x 100000 pixels are more than the limit of 1073741824 pixels"},
         {"2^31-1 square", test::PngPromisingSize(0x7FFFFFFF, 0x7FFFFFFF),
-         "more than this process can hold"},
+         "pixels are more than the limit"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
