@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "output/PictureReader.h"
-#include "output/tests/PictureEncoders.h"
+#include "testing/PictureEncoders.h"
 #include "testing/PngFiles.h"
 #include "testing/ScratchFiles.h"
 
