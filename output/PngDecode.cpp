@@ -44,16 +44,21 @@ void OnWarning(png_structp png, png_const_charp message) {
     }
 }
 
-void OnInfo(png_structp png, png_infop info) {
-    auto* job = static_cast<PngJob*>(png_get_progressive_ptr(png));
-    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+// The budget's answer, kept in a frame of its own: OnInfo jumps out of libpng, and a Status alive
+// in its frame would never be destroyed.
+bool Admit(PngJob& job, png_uint_32 width, png_uint_32 height) {
     // libpng keeps the previous row, the current one and the transformed one, each up to
     // 8 bytes a pixel, and its inflate window; all of it is judged before libpng makes its rows.
     const std::uint64_t rowBuffers = 3 * (8 * std::uint64_t{width} + 64) + (64u << 10);
-    if (Status taken = job->budget->TakePicture(width, height, rowBuffers); !taken) {
-        *job->failure = taken.Error();
-        png_longjmp(png, 1);
-    }
+    const Status taken = job.budget->TakePicture(width, height, rowBuffers);
+    if (!taken) *job.failure = taken.Error();
+    return static_cast<bool>(taken);
+}
+
+void OnInfo(png_structp png, png_infop info) {
+    auto* job = static_cast<PngJob*>(png_get_progressive_ptr(png));
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (!Admit(*job, width, height)) png_longjmp(png, 1);
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);

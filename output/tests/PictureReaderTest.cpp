@@ -171,7 +171,7 @@ std::vector<PictureCase> Cases() {
     palette.Transparency = std::string("\x80", 1);
     test::PngPicture noPlte = palette;
     noPlte.Palette.clear(), noPlte.Transparency.clear();
-    auto jpeg = [&](JpegOptions o) {
+    auto jpeg = [blocks](JpegOptions o) {
         return [=](const std::string&) { return EncodeJpeg(16, 16, RgbSamples(blocks), o); };
     };
     // Stored CMYK as Adobe writes it: 255 is no ink. Red = no cyan, full magenta and yellow.
