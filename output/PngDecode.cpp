@@ -133,6 +133,10 @@ Result<DecodedPicture> DecodePng(Bytes bytes, PictureBudget& budget) {
     png_set_chunk_cache_max(png, MostAncillaryChunks);
     // Too many IDATs and the like end the reading instead of being skipped with a warning.
     png_set_benign_errors(png, 0);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A mutated chunk would almost never carry a right CRC and stop at it.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#endif
 
     const bool fed = Feed(png, info, bytes, job);
     if (!fed && job.image == nullptr && !failure.empty() && failure.rfind("its ", 0) == 0)

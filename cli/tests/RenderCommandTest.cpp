@@ -797,6 +797,55 @@ TEST_F(RenderCommand, OntoReadsJpegWebPAndTiffAndGridOnlyWritesTheGridAlone) {
     }
 }
 
+// Whatever the placement, pixel grid or turned real-valued one, the overlay laid over the picture
+// is the composite.
+TEST_F(RenderCommand, GridOnlyLaidOverThePictureIsTheComposite) {
+    const int width = 41, height = 33;
+    std::vector<Color> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.push_back(MakeColor(i * 5 % 256, i * 11 % 256, 255 - i * 3 % 256));
+    const std::string map = test::EncodeWebP(width, height, pixels, true);
+    std::ofstream(folder_ / "map.webp", std::ios::binary) << map;
+    const auto picture = DecodeAsTheWindowDoes(map);
+    ASSERT_TRUE(picture);
+    for (const std::vector<std::string>& placement :
+         {std::vector<std::string>{"--offset", "-4,6"},
+          {"--side", "7.5", "--origin", "2.5,1.25", "--angle", "3"}}) {
+        SCOPED_TRACE(placement[1]);
+        std::vector<std::string> args = {
+            "-q", "--no-numbering", "--line-colour", "#2040E0B0", "--columns", "4", "--rows",
+            "3",  "--onto",         "map.webp"};
+        if (placement[0] != "--side") args.insert(args.end(), {"--side", "6"});
+        args.insert(args.end(), placement.begin(), placement.end());
+        std::vector<std::string> composite = args, overlay = args;
+        composite.insert(composite.end(), {"-o", "composite.png"});
+        overlay.insert(overlay.end(), {"--grid-only", "-o", "overlay.png"});
+        const CommandRun first = RunCommand(folder_, composite);
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        const CommandRun second = RunCommand(folder_, overlay);
+        ASSERT_EQ(second.exitCode, 0) << second.err;
+        const auto c = ReadPicture(folder_ / "composite.png");
+        const auto o = ReadPicture(folder_ / "overlay.png");
+        ASSERT_TRUE(c && o);
+        ASSERT_EQ(o->Width(), width);
+        ASSERT_EQ(o->Height(), height);
+        int wrong = 0, drawn = 0, clear = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Color line = o->Row(y)[x];
+                drawn += AlphaOf(line) != 0;
+                clear += line == 0;
+                const Color expected = ReferenceOver(picture->Row(y)[x], line);
+                if (c->Row(y)[x] != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << x << "," << y << std::hex << ": 0x" << c->Row(y)[x]
+                                  << ", expected 0x" << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(drawn, 50);
+        EXPECT_GT(clear, 50);
+    }
+}
+
 TEST_F(RenderCommand, BrokenOrHugePicturesAreRefusedAndLeftAlone) {
     const std::string good = test::EncodePngByHand(Picture(8, 6, false));
     const struct {
