@@ -8,6 +8,7 @@
 //   build/bench/cellweave-bench encode    (those two grids alone, in rounds, as medians)
 //   build/bench/cellweave-bench vector    (the 100 x 100 grid as PNG, SVG, PDF and a poster)
 //   build/bench/cellweave-bench large     (the 1000 x 1000 grid in bands under 1 GiB; minutes)
+//   build/bench/cellweave-bench picture   (opening an 8000 x 8000 JPEG, bench/PictureBench.cpp)
 #include "bench/FindGridBench.h"
 #include "canvas/FontHandle.h"
 #include "export/BandedOutput.h"
@@ -539,7 +540,15 @@ template <class Run> void InChild(Run run) {
     waitpid(child, &status, 0);
 }
 
+namespace cellweave {
+void RunPictureBench();
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "picture") == 0) {
+        InChild(RunPictureBench);
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "large") == 0) {
         std::printf("1000 x 1000, side 44, smoothing and numbers, under a budget of 1 GiB:\n");
         for (const int threads : {1, 2, 0}) InChild([threads] { RunLargeGrid(threads); });

@@ -318,6 +318,7 @@ const OptionEntry OptionTable[] = {
     {"stretch", Value, 0, TakeDecimal<&C::Stretch, 5, 20, 10>},
     {"fit", Alone, 0, SetOption<&C::Fit>},
     {"find-grid", optional_argument, 0, TakeFindGrid},
+    {"grid-only", Alone, 0, SetOption<&C::GridOnly>},
     {"max-memory", Value, 0, TakeMaxMemory},
     {"poster", Value, 0, TakePoster},
     {"margin", Value, 0, TakePaperLength<&PosterOptions::MarginPoints, &PosterOptions::MarginText>},
@@ -464,6 +465,9 @@ Problem SettleOnto(const Parsing& p) {
         if (o.OffsetGiven)
             return std::string("--offset places the grid on the picture of --onto; give both");
         if (o.Fit) return std::string("--fit fits the grid to the picture of --onto; give both");
+        if (o.GridOnly)
+            return std::string(
+                "--grid-only writes the grid at the size of the picture of --onto; give both");
         return std::nullopt;
     }
     if (o.OffsetGiven && o.OriginX)
@@ -475,6 +479,8 @@ Problem SettleOnto(const Parsing& p) {
         return std::string("--onto writes the picture with its grid as PNG or BMP, not ") +
                FormatName(o.Format);
     }
+    if (o.GridOnly && o.Format != ImageFormat::Png)
+        return std::string("--grid-only writes a transparent PNG, not ") + FormatName(o.Format);
     return std::nullopt;
 }
 
@@ -739,9 +745,11 @@ the defaults.
                          the size achieved is printed, a PNG states --ppi as its resolution and
                          an SVG or PDF page shows the hexes at exactly LENGTH
       --ppi N            pixels per inch of the image for --hex-size, 1 to 100000 (default 96)
-      --onto PICTURE     lay the grid over the PNG file PICTURE and write the two as one PNG or
-                         BMP of the picture's size; PICTURE is only read, but -o PICTURE
-                         replaces it with the result once that is complete
+      --onto PICTURE     lay the grid over the picture PICTURE (PNG, JPEG, WebP or TIFF) and
+                         write the two as one PNG or BMP of the picture's size; PICTURE is only
+                         read, but -o PICTURE replaces it with the result once that is complete
+      --grid-only        with --onto, write the grid alone as a transparent PNG of the
+                         picture's size, placed where it lies on the picture
       --offset X,Y       where the grid's top-left corner goes on the picture, in pixels, either
                          of them negative (default 0,0)
       --fit              the fewest hexes per row and column whose grid reaches from the offset

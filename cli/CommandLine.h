@@ -57,6 +57,8 @@ struct CommandOptions {
     std::int32_t OffsetY = 0;
     bool OffsetGiven = false;
     bool Fit = false;
+    // --grid-only: the grid alone as a transparent PNG of the picture's size.
+    bool GridOnly = false;
 
     // --side with decimals, --origin, --angle and --stretch: a grid with real-valued geometry,
     // laid with its top-left corner at the origin (of the picture of --onto), drawn by the vector

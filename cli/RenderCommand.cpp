@@ -318,6 +318,7 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
         request.PaperName = PaperText(options.Poster);
     }
     request.Picture = physical.Picture.get();
+    request.GridOnly = options.GridOnly;
     // A whole --origin over a picture is the pixel grid's offset.
     request.OffsetX =
         options.OriginX ? static_cast<std::int64_t>(*options.OriginX) : options.OffsetX;

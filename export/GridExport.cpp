@@ -148,12 +148,32 @@ Status ExportMapGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> 
         RasterizeGrid(layout, std::move(numberFont), width, height);
     if (!grid) return Status::Failure(grid.Error());
     const RasterImage* image = grid->get();
-    if (picture != nullptr) {
+    if (picture != nullptr && !request.GridOnly) {
         if (!LayGridOnto(*picture, **grid, 0, 0))
             return Status::Failure("cannot lay the grid onto the picture");
         image = picture;
     }
     return target.WriteWhole(*image, reporter);
+}
+
+// The grid's pixels as drawn, where they lie on the picture, in a transparent image of the
+// picture's size; an opaque grid's pixels keep their opacity.
+std::unique_ptr<RasterImage> GridOverlay(const RasterImage& grid, const RasterImage& picture,
+                                         std::int64_t offsetX, std::int64_t offsetY) {
+    std::unique_ptr<RasterImage> overlay =
+        CreateRasterImage(picture.Width(), picture.Height(), PixelFormat::Rgba8888);
+    if (!overlay) return nullptr;
+    const Color opacity = grid.HasAlpha() ? 0 : 0xFF000000u;
+    const std::int64_t left = std::max<std::int64_t>(0, offsetX);
+    const std::int64_t right = std::min<std::int64_t>(picture.Width(), offsetX + grid.Width());
+    const std::int64_t top = std::max<std::int64_t>(0, offsetY);
+    const std::int64_t bottom = std::min<std::int64_t>(picture.Height(), offsetY + grid.Height());
+    for (std::int64_t y = top; y < bottom; ++y) {
+        const Color* from = grid.Row(static_cast<int>(y - offsetY));
+        Color* to = overlay->Row(static_cast<int>(y));
+        for (std::int64_t x = left; x < right; ++x) to[x] = from[x - offsetX] | opacity;
+    }
+    return overlay;
 }
 
 // A pixel grid over a picture: the whole grid, then the picture with it.
@@ -165,6 +185,12 @@ Status ExportOntoPicture(const HexLayout& layout, std::shared_ptr<const FontHand
     if (renderer.CreateHexGrid(layout.Settings(), std::move(numberFont), layout.Rows(),
                                layout.Columns()) != 1)
         return Status::Failure(relay.error);
+    if (request.GridOnly) {
+        std::unique_ptr<RasterImage> overlay =
+            GridOverlay(*renderer.GridImage(), *request.Picture, request.OffsetX, request.OffsetY);
+        if (!overlay) return Status::Failure("Image is too large!");
+        return target.WriteWhole(*overlay, reporter);
+    }
     if (!LayGridOnto(*request.Picture, *renderer.GridImage(), static_cast<int>(request.OffsetX),
                      static_cast<int>(request.OffsetY)))
         return Status::Failure("cannot lay the grid onto the picture");

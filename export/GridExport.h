@@ -54,6 +54,9 @@ struct ExportRequest {
     RasterImage* Picture = nullptr;
     std::int64_t OffsetX = 0;
     std::int64_t OffsetY = 0;
+    // With a picture: the grid alone, transparent elsewhere, at the picture's size and where it
+    // would lie on it, to be laid on the map in another program.
+    bool GridOnly = false;
     // The grid of the layout already drawn whole (the window's Create), written as it is.
     const RasterImage* Drawn = nullptr;
     // The bytes the pixels may take; a grid whose work image exceeds it is drawn and saved band

@@ -2,7 +2,7 @@
 #include "export/PictureUnderlay.h"
 
 #include "canvas/Canvas.h"
-#include "output/PngReader.h"
+#include "output/PictureReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +27,12 @@ std::int32_t LeastCount(std::int64_t needed,
 } // namespace
 
 Result<std::unique_ptr<RasterImage>> ReadPicture(const std::string& path) {
-    Result<std::unique_ptr<RasterImage>> picture = ReadPngFile(path);
+    Result<DecodedPicture> picture = ReadPictureFile(path, DefaultPictureLimits());
     if (!picture) {
         return Result<std::unique_ptr<RasterImage>>::Failure("Cannot read the picture \"" + path +
                                                              "\": " + picture.Error());
     }
-    return picture;
+    return std::move(picture->Image);
 }
 
 FitCounts FitGridToPicture(const HexLayout& layout, std::int64_t width, std::int64_t height,

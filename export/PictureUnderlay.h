@@ -11,7 +11,8 @@
 
 namespace cellweave {
 
-// The picture of --onto, or why it cannot be had, in a sentence that names it.
+// The picture of --onto (PNG, JPEG, WebP or TIFF, as output/PictureReader reads it for the
+// window too), or why it cannot be had, in a sentence that names it.
 Result<std::unique_ptr<RasterImage>> ReadPicture(const std::string& path);
 
 // The fewest hexes per row and per column whose grid, its top-left corner at (offsetX, offsetY)

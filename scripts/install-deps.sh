@@ -5,20 +5,22 @@
 set -euo pipefail
 
 # What building and running the programs needs (scripts/run.sh): the compiler, CMake and
-# pkg-config (it finds cairo and FFTW), the libraries (cairo for SVG and PDF, FFTW for finding a
-# grid in a picture), Qt, rsvg-convert for the
+# pkg-config (it finds cairo and FFTW), the libraries (cairo for SVG and PDF; libjpeg-turbo,
+# libwebp and libtiff for the pictures a grid is laid on; FFTW for finding a grid in a picture),
+# Qt, rsvg-convert for the
 # icons, the fonts the grids are drawn with, and xdg-open, through which Help opens the document
 # in the desktop's PDF viewer, and GDAL, which writes the grid for GIS.
 packages=(
   cmake ninja-build g++ pkg-config
   libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libcairo2-dev libfftw3-dev
+  libjpeg62-turbo-dev libwebp-dev libtiff-dev
   fonts-liberation fonts-dejavu-core
   qt6-base-dev libxcb1-dev librsvg2-bin xdg-utils libgdal-dev
 )
 # --packages: what scripts/package.sh needs besides: its build includes the tests (GoogleTest),
 # and dpkg-shlibdeps and lintian.
 # --tests: that, and what the tests build and check with: clang-format, Xvfb (xauth must be
-# named), libjpeg-turbo (the grid finder's tests save a picture as JPEG), the condensed DejaVu faces of the font tests, ImageMagick's import and convert,
+# named), the condensed DejaVu faces of the font tests, ImageMagick's import and convert,
 # xwininfo (x11-utils), xclip, xdotool, poppler-utils (pdfinfo, pdftoppm, pdftotext and
 # pdfimages), CUPS and its PDF printer, openbox (a window manager), appstreamcli,
 # desktop-file-validate, man, clang with its runtime for the fuzzer, and the programs that read
@@ -27,7 +29,7 @@ if [ "${1:-}" = "--packages" ] || [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev dpkg-dev lintian)
 fi
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang-format xvfb xauth fonts-dejavu-extra libjpeg62-turbo-dev)
+  packages+=(clang-format xvfb xauth fonts-dejavu-extra)
   packages+=(imagemagick x11-utils xclip xdotool poppler-utils cups printer-driver-cups-pdf)
   packages+=(appstream desktop-file-utils man-db clang libclang-rt-14-dev openbox)
   packages+=(gdal-bin tiled)

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/SettingOverrides.h"
 #include "cli/tests/CommandRun.h"
+#include "output/PictureReader.h"
 #include "output/PngReader.h"
 #include "render/HexLayout.h"
 #include "settings/SettingsFile.h"
+#include "testing/PictureEncoders.h"
 #include "testing/PngFiles.h"
 #include "testing/ReferenceOver.h"
 
@@ -743,6 +745,144 @@ TEST_F(RenderCommand, OntoWithAnOpaqueLineShowsTheLineAndFitsTheGrid) {
     EXPECT_GT(blue, 30);
 }
 
+// The picture as the reader gives it to the window: the command's composite must match it.
+std::unique_ptr<RasterImage> DecodeAsTheWindowDoes(const std::string& bytes) {
+    auto read = DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                              DefaultPictureLimits());
+    EXPECT_TRUE(read) << read.Error();
+    return read ? std::move(read->Image) : nullptr;
+}
+
+TEST_F(RenderCommand, OntoReadsJpegWebPAndTiffAndGridOnlyWritesTheGridAlone) {
+    const std::vector<std::string> grid = {"--side",        "6",        "--columns",      "3",
+                                           "--rows",        "2",        "--no-numbering", "-q",
+                                           "--line-colour", "#C01020A0"};
+    std::vector<std::string> gridAlone = grid;
+    gridAlone.insert(gridAlone.end(), {"-o", "grid.png"});
+    ASSERT_EQ(RunCommand(folder_, gridAlone).exitCode, 0);
+    const auto gridImage = ReadPicture(folder_ / "grid.png");
+    ASSERT_TRUE(gridImage);
+
+    const int width = 37, height = 29;
+    std::vector<Color> pixels;
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint16_t> samples;
+    for (int i = 0; i < width * height; ++i) {
+        const Color c = MakeColor(i * 7 % 256, 255 - i % 256, i * 13 % 256);
+        pixels.push_back(c);
+        for (unsigned s : {RedOf(c), GreenOf(c), BlueOf(c)}) {
+            rgb.push_back(static_cast<std::uint8_t>(s));
+            samples.push_back(static_cast<std::uint16_t>(s));
+        }
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } maps[] = {
+        {"map.jpg", test::EncodeJpeg(width, height, rgb, {JCS_RGB, true, 90, 0, 0})},
+        {"map.webp", test::EncodeWebP(width, height, pixels, true)},
+        {"map.tif", test::EncodeTiff((folder_ / "made.tif").string(), width, height, samples, {})},
+    };
+    fs::remove(folder_ / "made.tif");
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.name);
+        std::ofstream(folder_ / map.name, std::ios::binary) << map.bytes;
+        const auto picture = DecodeAsTheWindowDoes(map.bytes);
+        ASSERT_TRUE(picture);
+        for (const bool gridOnly : {false, true}) {
+            std::vector<std::string> args = grid;
+            args.insert(args.end(), {"--onto", map.name, "--offset", "5,-3", "-o", "out.png"});
+            if (gridOnly) args.push_back("--grid-only");
+            const CommandRun run = RunCommand(folder_, args);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            const auto out = ReadPicture(folder_ / "out.png");
+            ASSERT_TRUE(out);
+            ASSERT_EQ(out->Width(), width);
+            ASSERT_EQ(out->Height(), height);
+            int wrong = 0, lines = 0, clear = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool inGrid = gridImage->Bounds().Contains(x - 5, y + 3);
+                    const Color line = inGrid ? gridImage->Row(y + 3)[x - 5] : 0;
+                    const Color expected =
+                        gridOnly ? line : ReferenceOver(picture->Row(y)[x], line);
+                    lines += AlphaOf(line) != 0;
+                    clear += gridOnly && out->Row(y)[x] == 0;
+                    if (out->Row(y)[x] != expected && ++wrong <= 3)
+                        ADD_FAILURE()
+                            << (gridOnly ? "grid only" : "composite") << " at " << x << "," << y
+                            << std::hex << ": 0x" << out->Row(y)[x] << ", expected 0x" << expected;
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(lines, 0);
+            if (gridOnly) {
+                EXPECT_GT(clear, 100) << "left of the grid the overlay is transparent";
+            }
+            EXPECT_EQ(ReadAll(folder_ / map.name), map.bytes);
+        }
+        fs::remove(folder_ / map.name);
+    }
+
+    for (const auto& [args, inErr] :
+         {std::pair<std::vector<std::string>, std::string>{
+              {"--grid-only", "-o", "out.png"}, "--grid-only writes the grid at the size of"},
+          {{"--onto", "map.webp", "--grid-only", "-o", "out.bmp"},
+           "--grid-only writes a transparent PNG, not bmp"}}) {
+        const CommandRun run = RunCommand(folder_, args);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(inErr), std::string::npos) << run.err;
+    }
+}
+
+// Whatever the placement, pixel grid or turned real-valued one, the overlay laid over the picture
+// is the composite.
+TEST_F(RenderCommand, GridOnlyLaidOverThePictureIsTheComposite) {
+    const int width = 41, height = 33;
+    std::vector<Color> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.push_back(MakeColor(i * 5 % 256, i * 11 % 256, 255 - i * 3 % 256));
+    const std::string map = test::EncodeWebP(width, height, pixels, true);
+    std::ofstream(folder_ / "map.webp", std::ios::binary) << map;
+    const auto picture = DecodeAsTheWindowDoes(map);
+    ASSERT_TRUE(picture);
+    for (const std::vector<std::string>& placement :
+         {std::vector<std::string>{"--offset", "-4,6"},
+          {"--side", "7.5", "--origin", "2.5,1.25", "--angle", "3"}}) {
+        SCOPED_TRACE(placement[1]);
+        std::vector<std::string> args = {
+            "-q", "--no-numbering", "--line-colour", "#2040E0B0", "--columns", "4", "--rows",
+            "3",  "--onto",         "map.webp"};
+        if (placement[0] != "--side") args.insert(args.end(), {"--side", "6"});
+        args.insert(args.end(), placement.begin(), placement.end());
+        std::vector<std::string> composite = args, overlay = args;
+        composite.insert(composite.end(), {"-o", "composite.png"});
+        overlay.insert(overlay.end(), {"--grid-only", "-o", "overlay.png"});
+        const CommandRun first = RunCommand(folder_, composite);
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        const CommandRun second = RunCommand(folder_, overlay);
+        ASSERT_EQ(second.exitCode, 0) << second.err;
+        const auto c = ReadPicture(folder_ / "composite.png");
+        const auto o = ReadPicture(folder_ / "overlay.png");
+        ASSERT_TRUE(c && o);
+        ASSERT_EQ(o->Width(), width);
+        ASSERT_EQ(o->Height(), height);
+        int wrong = 0, drawn = 0, clear = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Color line = o->Row(y)[x];
+                drawn += AlphaOf(line) != 0;
+                clear += line == 0;
+                const Color expected = ReferenceOver(picture->Row(y)[x], line);
+                if (c->Row(y)[x] != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << x << "," << y << std::hex << ": 0x" << c->Row(y)[x]
+                                  << ", expected 0x" << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(drawn, 50);
+        EXPECT_GT(clear, 50);
+    }
+}
+
 TEST_F(RenderCommand, BrokenOrHugePicturesAreRefusedAndLeftAlone) {
     const std::string good = test::EncodePngByHand(Picture(8, 6, false));
     const struct {
@@ -750,12 +890,18 @@ TEST_F(RenderCommand, BrokenOrHugePicturesAreRefusedAndLeftAlone) {
         std::string bytes;
         const char* inErr;
     } cases[] = {
-        {"not a PNG", "GIF89a and more", "it is not a PNG file"},
-        {"truncated", good.substr(0, good.size() / 2), "it is broken: "},
+        {"not a picture", "GIF89a and more", "it is not a PNG, JPEG, WebP or TIFF picture"},
+        {"truncated", good.substr(0, good.size() / 2), "it is a broken PNG: "},
         {"100000 square", test::PngPromisingSize(100000, 100000),
-         "100000 x 100000 pixels are more than this process can hold"},
+         "100000 x 100000 pixels are more than the limit of 1073741824 pixels"},
         {"2^31-1 square", test::PngPromisingSize(0x7FFFFFFF, 0x7FFFFFFF),
-         "more than this process can hold"},
+         "pixels are more than the limit"},
+        // 69 bytes that once made the reader ask for a row pointer per claimed row first.
+        {"1 x 2^31-1", test::PngPromisingSize(1, 0x7FFFFFFF), "pixels are more than the limit"},
+        {"a zTXt chunk of 2^31-1 bytes",
+         test::PngSignature + test::HeaderChunk(1, 1, 8, 0, false) +
+             test::BigEndianBytes(0x7FFFFFFF) + "zTXtabc",
+         "it is a broken PNG: zTXt: chunk data is too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

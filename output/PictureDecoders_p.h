@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "output/PictureReader.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace cellweave {
+
+// The memory and pixel budget of one picture, spent as the decoders plan their allocations.
+class PictureBudget {
+  public:
+    explicit PictureBudget(const PictureLimits& limits)
+        : bytesLeft_(limits.MemoryBytes), pixels_(limits.Pixels) {}
+
+    // Takes the bytes from the budget, or says in a sentence why they cannot be had.
+    [[nodiscard]] Status Take(std::uint64_t bytes, const char* what);
+
+    // Checks a stated size against the pixel limit and takes the bytes of its pixels and of the
+    // decoder's own buffers (decoderBytes) in one step.
+    [[nodiscard]] Status TakePicture(std::uint64_t width, std::uint64_t height,
+                                     std::uint64_t decoderBytes);
+
+    std::uint64_t BytesLeft() const { return bytesLeft_; }
+
+  private:
+    std::uint64_t bytesLeft_;
+    std::uint64_t pixels_;
+};
+
+// The Rgba8888 image the decoders write into, made once its size has passed the budget.
+Result<std::unique_ptr<RasterImage>> CreatePictureImage(std::uint64_t width, std::uint64_t height);
+
+// "1.5 GB", "12 MB", "640 bytes"
+std::string ByteCountText(std::uint64_t bytes);
+
+// Joins a library's message to one line, without a trailing full stop or newline.
+std::string OneLine(std::string message);
+
+using Bytes = std::span<const std::uint8_t>;
+
+Result<DecodedPicture> DecodePng(Bytes bytes, PictureBudget& budget);
+Result<DecodedPicture> DecodeJpeg(Bytes bytes, PictureBudget& budget);
+Result<DecodedPicture> DecodeWebP(Bytes bytes, PictureBudget& budget);
+Result<DecodedPicture> DecodeTiff(Bytes bytes, PictureBudget& budget);
+
+} // namespace cellweave

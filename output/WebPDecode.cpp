@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#include "output/PictureDecoders_p.h"
+
+#include <webp/decode.h>
+
+namespace cellweave {
+namespace {
+
+std::string StatusText(VP8StatusCode status) {
+    switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY:
+        return "not enough memory to decode it";
+    case VP8_STATUS_INVALID_PARAM:
+        return "it is a broken WebP: invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR:
+        return "it is a broken WebP: bad bitstream";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+        return "it is a WebP with a feature this reader does not support";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+        return "it is a broken WebP: the file ends before the picture does";
+    default:
+        return "it is a broken WebP";
+    }
+}
+
+} // namespace
+
+Result<DecodedPicture> DecodeWebP(Bytes bytes, PictureBudget& budget) {
+    using Picture = Result<DecodedPicture>;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return Picture::Failure("the WebP library is unusable");
+    if (VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
+        status != VP8_STATUS_OK)
+        return Picture::Failure(StatusText(status));
+    const WebPBitstreamFeatures& features = config.input;
+    if (features.has_animation)
+        return Picture::Failure("it is an animated WebP, not a single picture");
+
+    const auto width = static_cast<std::uint64_t>(features.width);
+    const auto height = static_cast<std::uint64_t>(features.height);
+    // A lossless picture (or a lossy one's lossless alpha plane) is decoded into a whole ARGB
+    // picture of libwebp's own first; a lossy one needs only a few rows of YUV.
+    std::uint64_t decoderBytes = 1u << 20;
+    decoderBytes += 64 * width;
+    if (features.format != 1 || features.has_alpha) decoderBytes += width * height * 4;
+    if (Status taken = budget.TakePicture(width, height, decoderBytes); !taken)
+        return Picture::Failure(taken.Error());
+
+    DecodedPicture picture;
+    picture.Format = PictureFormat::WebP;
+    auto image = CreatePictureImage(width, height);
+    if (!image) return Picture::Failure(image.Error());
+    picture.Image = std::move(*image);
+
+    // libwebp writes straight into the image: R, G, B, A bytes, alpha 255 where there is none.
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(picture.Image->Pixels());
+    config.output.u.RGBA.stride = static_cast<int>(width * 4);
+    config.output.u.RGBA.size = picture.Image->ByteCount();
+    const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) return Picture::Failure(StatusText(status));
+    return picture;
+}
+
+} // namespace cellweave
