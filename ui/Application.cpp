@@ -264,6 +264,7 @@ void Application::ConfirmQuit() {
 
 void Application::EndProgram(int exitCode) {
     if (ended_) return;
+    if (map_ != nullptr) map_->SaveAlignment();
     ended_ = true;
     exitCode_ = exitCode;
     pending_.clear();

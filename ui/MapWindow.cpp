@@ -6,6 +6,7 @@
 #include "ui/ImageConvert.h"
 #include "ui/Platform.h"
 
+#include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -329,6 +330,8 @@ bool MapWindow::OpenPicture(const std::string& path) {
         platform_.ShowMessage("Error", picture.Error(), MessageButtons::Ok);
         return false;
     }
+    // the map left behind keeps its alignment
+    SaveAlignment();
     picture_ = std::move(*picture);
     picturePath_ = path;
     setWindowTitle(QStringLiteral("Map - ") + QFileInfo(QString::fromStdString(path)).fileName());
@@ -479,6 +482,11 @@ QString MapWindow::StatusText() const {
 
 void MapWindow::UpdateStatus() {
     status_->setText(StatusText());
+}
+
+void MapWindow::closeEvent(QCloseEvent* event) {
+    SaveAlignment();
+    QWidget::closeEvent(event);
 }
 
 void MapWindow::dragEnterEvent(QDragEnterEvent* event) {

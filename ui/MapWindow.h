@@ -112,6 +112,7 @@ class MapWindow : public QWidget {
     QPushButton* SaveButton = nullptr;
 
   protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
