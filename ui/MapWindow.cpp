@@ -17,6 +17,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,6 +34,9 @@ namespace {
 constexpr double MinimumZoom = 1.0 / 64;
 constexpr double MaximumZoom = 32;
 constexpr double ZoomStep = 1.25;
+// Views of more map pixels than this are drawn as an overview: the picture scaled once per zoom
+// and the grid's sides as lines, so that a large map zoomed out stays quick.
+constexpr std::int64_t LargestComposedView = std::int64_t{2048} * 2048;
 
 class SilentExport : public ExportReporter {
     void Line(const std::string&) override {}
@@ -84,8 +89,9 @@ void MapView::SetPan(QPointF pan) {
 void MapView::FitToView() {
     const MapComposite* composite = window_.Composite();
     if (composite == nullptr) return;
-    const double zoom = std::min(width() / static_cast<double>(composite->Width()),
-                                 height() / static_cast<double>(composite->Height()));
+    // a map smaller than the view is shown at 100 %, not enlarged
+    const double zoom = std::min({1.0, width() / static_cast<double>(composite->Width()),
+                                  height() / static_cast<double>(composite->Height())});
     zoom_ = std::clamp(zoom, MinimumZoom, MaximumZoom);
     SetPan(QPointF(0, 0));
 }
@@ -103,6 +109,10 @@ void MapView::paintEvent(QPaintEvent*) {
                 static_cast<std::int64_t>(std::ceil(height() / zoom_)) + 2}
             .Intersected({0, 0, composite->Width(), composite->Height()});
     if (shown.IsEmpty()) return;
+    if (shown.Width * shown.Height > LargestComposedView) {
+        PaintOverview(painter, *composite);
+        return;
+    }
     if (cached_.isNull() || cachedWindow_.Intersected(shown) != shown) {
         Result<std::unique_ptr<RasterImage>> composed = composite->Compose(shown);
         if (!composed) return;
@@ -116,6 +126,44 @@ void MapView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRectF(at, QSizeF(cached_.width() * zoom_, cached_.height() * zoom_)),
                       cached_);
+}
+
+void MapView::PaintOverview(QPainter& painter, const MapComposite& composite) {
+    const RasterImage* picture = window_.Picture();
+    const QPointF shift = -pan_ * zoom_;
+    if (picture != nullptr) {
+        if (scaled_.isNull() || scaledZoom_ != zoom_) {
+            scaled_ = ToQImage(*picture).scaled(
+                std::max(1, static_cast<int>(std::lround(picture->Width() * zoom_))),
+                std::max(1, static_cast<int>(std::lround(picture->Height() * zoom_))),
+                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaledZoom_ = zoom_;
+        }
+        painter.drawImage(shift, scaled_);
+    } else {
+        painter.fillRect(QRectF(shift, QSizeF(static_cast<double>(composite.Width()) * zoom_,
+                                              static_cast<double>(composite.Height()) * zoom_)),
+                         Qt::white);
+    }
+    const HexLayout& layout = composite.Layout();
+    // an integer grid's coordinates start at its corner, which lies at the origin
+    const MapPlacement placement = window_.Placement();
+    const QPointF corner =
+        layout.Map() ? QPointF(0, 0)
+                     : QPointF(std::floor(placement.OriginX), std::floor(placement.OriginY));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(ToQColor(layout.Settings().LineColor()), 1));
+    const QRectF view = QRectF(rect()).adjusted(-100, -100, 100, 100);
+    for (std::int32_t j = -1; j <= layout.Rows(); ++j) {
+        for (std::int32_t i = -1; i <= layout.Columns(); ++i) {
+            const RealPoint centre = layout.Centre(i, j);
+            if (!view.contains((QPointF(centre.X, centre.Y) + corner) * zoom_ + shift)) continue;
+            QPolygonF hex;
+            for (const RealPoint& p : layout.RealCorners(i, j))
+                hex << (QPointF(p.X, p.Y) + corner) * zoom_ + shift;
+            painter.drawPolygon(hex);
+        }
+    }
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
@@ -334,6 +382,7 @@ bool MapWindow::OpenPicture(const std::string& path) {
     SaveAlignment();
     picture_ = std::move(*picture);
     picturePath_ = path;
+    view_->DropPicture();
     setWindowTitle(QStringLiteral("Map - ") + QFileInfo(QString::fromStdString(path)).fileName());
     Result<MapAlignment> kept = ReadMapAlignment(MapAlignmentPath(path));
     if (kept) {

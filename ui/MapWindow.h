@@ -46,6 +46,7 @@ class MapView : public QWidget {
     void SetPan(QPointF pan);
     void FitToView();
     void DropCache() { cached_ = QImage(); }
+    void DropPicture() { scaled_ = QImage(); }
     QPointF MapPoint(QPointF viewPoint) const { return pan_ + viewPoint / zoom_; }
 
   protected:
@@ -59,6 +60,7 @@ class MapView : public QWidget {
 
   private:
     enum class Drag { None, Pan, Grid };
+    void PaintOverview(QPainter& painter, const MapComposite& composite);
     MapWindow& window_;
     double zoom_ = 1;
     QPointF pan_;
@@ -69,6 +71,9 @@ class MapView : public QWidget {
     // The composed window of the map at 100 %, and where it lies.
     QImage cached_;
     IntRect cachedWindow_;
+    // The picture at the zoom in use, for views too large to compose pixel for pixel.
+    QImage scaled_;
+    double scaledZoom_ = 0;
 };
 
 // The map window: a picture with the grid on top, the grid's placement on it, and its output.
