@@ -549,7 +549,8 @@ void RunMapView() {
     } cases[] = {{"integer layout    ", {44, 0, 0, 0, 1}},
                  {"real-valued layout", {43.87, 12.5, 7.25, 0.8, 1}}};
     for (const auto& c : cases) {
-        std::vector<double> times;
+        MapScratch scratch; // kept by the view from one redraw to the next
+        std::vector<double> times, composing;
         bool ok = true;
         for (int round = 0; round < 15; ++round) {
             MapPlacement moved = c.placement;
@@ -561,12 +562,16 @@ void RunMapView() {
                                               static_cast<std::int64_t>(moved.OriginX),
                                               static_cast<std::int64_t>(moved.OriginY))
                        : Result<MapComposite>::Failure(layout.Error());
-            ok = ok && composite && composite->Compose({3000, 3000, 1920, 1080});
+            const auto made = std::chrono::steady_clock::now();
+            ok = ok && composite && composite->Compose({3000, 3000, 1920, 1080}, scratch);
             times.push_back(Milliseconds(start));
+            composing.push_back(Milliseconds(made));
         }
         std::sort(times.begin(), times.end());
-        std::printf("  %s  median %7.1f ms, worst %7.1f ms%s\n", c.name, times[times.size() / 2],
-                    times.back(), ok ? "" : " FAILED");
+        std::sort(composing.begin(), composing.end());
+        std::printf("  %s  median %7.1f ms (composing the view %6.1f ms), worst %7.1f ms%s\n",
+                    c.name, times[times.size() / 2], composing[composing.size() / 2], times.back(),
+                    ok ? "" : " FAILED");
     }
 }
 

@@ -70,32 +70,58 @@ Result<MapComposite> MapComposite::Create(const HexLayout& layout,
     return composite;
 }
 
+namespace {
+
+// The buffer kept when it has the size and format, a fresh one otherwise.
+bool Fit(std::unique_ptr<RasterImage>& image, std::int64_t width, std::int64_t height,
+         PixelFormat format) {
+    if (image == nullptr || image->Width() != width || image->Height() != height ||
+        image->Format() != format)
+        image = CreateRasterImage(width, height, format);
+    return image != nullptr;
+}
+
+} // namespace
+
 Result<std::unique_ptr<RasterImage>> MapComposite::Compose(const IntRect& asked) const {
     using Out = Result<std::unique_ptr<RasterImage>>;
+    MapScratch scratch;
+    Result<const RasterImage*> composed = Compose(asked, scratch);
+    if (!composed) return Out::Failure(composed.Error());
+    return Out(std::move(scratch.View));
+}
+
+Result<const RasterImage*> MapComposite::Compose(const IntRect& asked, MapScratch& scratch) const {
+    using Out = Result<const RasterImage*>;
     const IntRect window = asked.Intersected({0, 0, width_, height_});
     if (window.IsEmpty()) return Out::Failure("the window shows nothing of the map");
-    std::unique_ptr<RasterImage> out =
-        picture_ != nullptr
-            ? CopyImageRegion(*picture_, static_cast<int>(window.X), static_cast<int>(window.Y),
-                              static_cast<int>(window.Width), static_cast<int>(window.Height))
-            : CreateRasterImage(window.Width, window.Height, PixelFormat::Rgba8888);
-    if (out == nullptr) return Out::Failure("not enough memory for the view");
-    const Status drawn = painter_ ? DrawIntegerGrid(*out, window) : DrawMapGrid(*out, window);
+    const PixelFormat format = picture_ != nullptr ? picture_->Format() : PixelFormat::Rgba8888;
+    if (!Fit(scratch.View, window.Width, window.Height, format))
+        return Out::Failure("not enough memory for the view");
+    RasterImage& out = *scratch.View;
+    // Over a picture every pixel starts as the picture's; the grid alone covers the whole view.
+    if (picture_ != nullptr) {
+        for (int y = 0; y < out.Height(); ++y)
+            std::memcpy(out.Row(y), picture_->Row(static_cast<int>(window.Y) + y) + window.X,
+                        static_cast<std::size_t>(out.Width()) * sizeof(Color));
+    }
+    const Status drawn =
+        painter_ ? DrawIntegerGrid(out, window, scratch.Grid) : DrawMapGrid(out, window);
     if (!drawn) return Out::Failure(drawn.Error());
-    return Out(std::move(out));
+    return Out(scratch.View.get());
 }
 
 // Only the grid's part under the window is drawn; the painter stores nothing outside it and
 // gives each pixel what the whole rendering gives it.
-Status MapComposite::DrawIntegerGrid(RasterImage& out, const IntRect& window) const {
+Status MapComposite::DrawIntegerGrid(RasterImage& out, const IntRect& window,
+                                     std::unique_ptr<RasterImage>& grid) const {
     const HexLayout& layout = painter_->Layout();
     const IntRect gridPart =
         IntRect{window.X - offsetX_, window.Y - offsetY_, window.Width, window.Height}.Intersected(
             {0, 0, layout.ImageWidth(), layout.ImageHeight()});
     if (gridPart.IsEmpty()) return Status::Ok();
-    std::unique_ptr<RasterImage> grid =
-        CreateRasterImage(gridPart.Width, gridPart.Height, PixelFormat::Rgba8888);
-    if (grid == nullptr) return Status::Failure("not enough memory for the view");
+    if (!Fit(grid, gridPart.Width, gridPart.Height, PixelFormat::Rgba8888))
+        return Status::Failure("not enough memory for the view");
     {
         const std::int64_t margin = layout.Margin();
         Canvas canvas;

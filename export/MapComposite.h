@@ -27,6 +27,13 @@ inline constexpr std::int64_t MapTileSize = 512;
 RasterizeMapGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
                  std::int64_t width, std::int64_t height, const IntRect& window);
 
+// Pixel buffers a view keeps from one redraw to the next: fresh pixel memory costs more than
+// drawing into it (about 11 µs per 4 KiB page), so buffers of the same size are drawn over again.
+struct MapScratch {
+    std::unique_ptr<RasterImage> View;
+    std::unique_ptr<RasterImage> Grid;
+};
+
 // Any window of what ExportGrid writes for a layout over a picture (or, without one, of the grid
 // alone), drawn without drawing the rest: a view shows exactly the pixels that are saved. Made
 // once per change of the grid or the picture; windows are composed afterwards in any order.
@@ -48,12 +55,17 @@ class MapComposite {
     // The pixels of the window (clipped to the image), in the picture's format over a picture,
     // Rgba8888 for the grid alone; fails for an empty window or when memory runs out.
     [[nodiscard]] Result<std::unique_ptr<RasterImage>> Compose(const IntRect& window) const;
+    // The same into the scratch's buffers, reused where their size and format fit; the image
+    // returned is scratch.View, valid until the scratch is used again.
+    [[nodiscard]] Result<const RasterImage*> Compose(const IntRect& window,
+                                                     MapScratch& scratch) const;
 
   private:
     MapComposite(HexLayout layout, std::shared_ptr<const FontHandle> numberFont,
                  const RasterImage* picture)
         : layout_(std::move(layout)), numberFont_(std::move(numberFont)), picture_(picture) {}
-    Status DrawIntegerGrid(RasterImage& out, const IntRect& window) const;
+    Status DrawIntegerGrid(RasterImage& out, const IntRect& window,
+                           std::unique_ptr<RasterImage>& grid) const;
     Status DrawMapGrid(RasterImage& out, const IntRect& window) const;
 
     HexLayout layout_;

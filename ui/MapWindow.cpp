@@ -114,7 +114,7 @@ void MapView::paintEvent(QPaintEvent*) {
         return;
     }
     if (cached_.isNull() || cachedWindow_.Intersected(shown) != shown) {
-        Result<std::unique_ptr<RasterImage>> composed = composite->Compose(shown);
+        Result<const RasterImage*> composed = composite->Compose(shown, scratch_);
         if (!composed) return;
         cached_ = ToQImage(**composed);
         cachedWindow_ = shown;

@@ -71,6 +71,7 @@ class MapView : public QWidget {
     // The composed window of the map at 100 %, and where it lies.
     QImage cached_;
     IntRect cachedWindow_;
+    MapScratch scratch_;
     // The picture at the zoom in use, for views too large to compose pixel for pixel.
     QImage scaled_;
     double scaledZoom_ = 0;

@@ -60,6 +60,8 @@ TEST(MapComposite, EveryWindowEqualsTheSamePartOfTheSavedFile) {
     const IntRect windows[] = {{0, 0, 50, 40}, {33, 17, 61, 45},   {100, 90, 200, 200},
                                {1, 150, 9, 3}, {480, 100, 80, 60}, {500, 0, 300, 300}};
     test::ScratchFolder folder;
+    // kept across windows and grids, as a view keeps it: reused buffers must hold nothing stale
+    MapScratch scratch;
     for (const auto& c : cases) {
         GridSettings settings;
         settings.Orientation = c.orientation;
@@ -104,6 +106,14 @@ TEST(MapComposite, EveryWindowEqualsTheSamePartOfTheSavedFile) {
                       0)
                 << c.name << ", window at " << window.X << "," << window.Y << " " << window.Width
                 << " x " << window.Height;
+            for (int again = 0; again < 2; ++again) {
+                Result<const RasterImage*> reused = composite->Compose(asked, scratch);
+                ASSERT_TRUE(reused) << c.name;
+                EXPECT_EQ(DifferingPixels(**saved, **reused, static_cast<int>(window.X),
+                                          static_cast<int>(window.Y)),
+                          0)
+                    << c.name << ", reused buffers, window at " << window.X << "," << window.Y;
+            }
         }
     }
 }
