@@ -217,6 +217,45 @@ class MapWindowTest : public QObject {
         QCOMPARE(Map().AngleField->value(), 0.75);
     }
 
+    void theGridAloneIsSavedTransparentAtThePicturesSize() {
+        OpenPicture(260, 180);
+        Map().SetPlacement({20, 15, 10, 0, 1});
+        const QString saved = fixture_->Folder.filePath(QStringLiteral("overlay"));
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{saved.toStdString(), 1});
+        Map().SaveButton->click();
+        QVERIFY(platform_->Messages.empty());
+        const QImage overlay(saved + QStringLiteral(".png"));
+        QCOMPARE(overlay.size(), QSize(260, 180));
+        QVERIFY(overlay.hasAlphaChannel());
+        // left of and above the grid's corner nothing is drawn; the grid's own pixels are there
+        QCOMPARE(qAlpha(overlay.pixel(5, 5)), 0);
+        QCOMPARE(qAlpha(overlay.pixel(14, 100)), 0);
+        int drawn = 0;
+        for (int y = 10; y < 180; ++y)
+            for (int x = 15; x < 260; ++x)
+                if (qAlpha(overlay.pixel(x, y)) != 0) ++drawn;
+        QVERIFY(drawn > 500);
+    }
+
+    void aFailedSaveIsReportedAndKeepsThePicture() {
+        OpenPicture(120, 90);
+        const QString folder = fixture_->Folder.filePath(QStringLiteral("no such folder/map.png"));
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{folder.toStdString(), 0});
+        Map().SaveButton->click();
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
+        QVERIFY(platform_->Messages[0].Text.find(folder.toStdString()) != std::string::npos);
+        // the window's picture is not the export's: it is still the bare picture
+        const QImage bare = MakePicture(120, 90);
+        const RasterImage& kept = *Map().Picture();
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x)
+                QCOMPARE(kept.Row(y)[x] & 0xFFFFFFu,
+                         MakeColor(qRed(bare.pixel(x, y)), qGreen(bare.pixel(x, y)),
+                                   qBlue(bare.pixel(x, y))) &
+                             0xFFFFFFu);
+    }
+
     void aBrokenPictureIsReportedAndChangesNothing() {
         OpenPicture(120, 90);
         const QString broken = fixture_->Folder.filePath(QStringLiteral("broken.png"));
