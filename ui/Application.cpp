@@ -208,10 +208,9 @@ void Application::Dispatch(ControlId id) {
         handlers_[next]();
         if (ended_) break;
         // whatever the main window changed shows at once in the map window
-        if (map_ != nullptr && map_->isVisible()) {
-            if (next == ControlId::HexSideSpin) map_->SetSide(settings_.Stored().HexSide);
-            map_->Refresh();
-        }
+        if (map_ != nullptr && next == ControlId::HexSideSpin)
+            map_->SetSide(settings_.Stored().HexSide);
+        if (map_ != nullptr && map_->isVisible()) map_->Refresh();
     }
     pending_.clear();
     busy_ = false;

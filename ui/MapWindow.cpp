@@ -339,7 +339,8 @@ void MapWindow::SetSide(double side) {
     if (placement_.Side == side) return;
     placement_.Side = side;
     ShowPlacement();
-    Refresh();
+    // a hidden window is drawn when it is shown
+    if (isVisible()) Refresh();
 }
 
 void MapWindow::MoveGrid(double dx, double dy) {

@@ -6,13 +6,19 @@
 #include "ui/tests/AppUnderTest.h"
 #include "ui/tests/ScriptedPlatform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <memory>
 
@@ -254,6 +260,46 @@ class MapWindowTest : public QObject {
                          MakeColor(qRed(bare.pixel(x, y)), qGreen(bare.pixel(x, y)),
                                    qBlue(bare.pixel(x, y))) &
                              0xFFFFFFu);
+    }
+
+    void aPictureDroppedOnEitherWindowOpensInTheMap_data() {
+        QTest::addColumn<bool>("onMain");
+        QTest::newRow("main window") << true;
+        QTest::newRow("map window") << false;
+    }
+
+    void aPictureDroppedOnEitherWindowOpensInTheMap() {
+        QFETCH(bool, onMain);
+        QVERIFY(MakePicture(90, 70).save(PicturePath()));
+        if (!onMain) app_->ShowMap(); // a window is dropped on only when it is shown
+        QWidget* target = onMain ? app_->Windows().MainWindow : static_cast<QWidget*>(&Map());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/notes.txt"))});
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &refused);
+        QVERIFY(!refused.isAccepted());
+        data.setUrls({QUrl::fromLocalFile(PicturePath())});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(Map().isVisible());
+        QCOMPARE(Map().PicturePath(), PicturePath().toStdString());
+        QCOMPARE(Map().Composite()->Width(), std::int64_t{90});
+    }
+
+    void theMainWindowsSideIsTheMapsUntilTheMapChangesIt() {
+        app_->Windows().HexSideSpin->Editor()->selectAll();
+        QTest::keyClicks(app_->Windows().HexSideSpin->Editor(), QStringLiteral("30"));
+        QTest::keyClick(app_->Windows().HexSideSpin->Editor(), Qt::Key_Tab);
+        QCOMPARE(app_->Settings().Stored().HexSide, 30);
+        app_->ShowMap();
+        QCOMPARE(Map().Placement().Side, 30.0);
+        QCOMPARE(Map().SideField->value(), 30.0);
+        Map().SideField->setValue(30.5);
+        QCOMPARE(Map().Placement().Side, 30.5);
+        QVERIFY(Map().Composite()->Layout().Map().has_value());
     }
 
     void aBrokenPictureIsReportedAndChangesNothing() {
