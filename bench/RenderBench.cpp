@@ -9,9 +9,11 @@
 //   build/bench/cellweave-bench vector    (the 100 x 100 grid as PNG, SVG, PDF and a poster)
 //   build/bench/cellweave-bench large     (the 1000 x 1000 grid in bands under 1 GiB; minutes)
 //   build/bench/cellweave-bench picture   (opening an 8000 x 8000 JPEG, bench/PictureBench.cpp)
+//   build/bench/cellweave-bench map       (the map window's redraw of a 1920 x 1080 view)
 #include "bench/FindGridBench.h"
 #include "canvas/FontHandle.h"
 #include "export/BandedOutput.h"
+#include "export/MapComposite.h"
 #include "output/ImageStream.h"
 #include "output/PngWriter.h"
 #include "render/GridBands.h"
@@ -527,6 +529,54 @@ void RunVectorComparison() {
                 ok ? "" : " FAILED", sink.bytes, 1 + layout->TileCount());
 }
 
+// What the map window does after a change: the composite made again from the settings and the
+// 1920 x 1080 pixels its view shows at 100 % composed, over an 8000 x 8000 picture with the
+// 100 x 100 grid (side 44, numbers). Medians of rounds, each after a change of the origin.
+void RunMapView() {
+    GridSettings s = DefaultSettings;
+    s.HexesPerRow = s.HexesPerColumn = 100;
+    auto font = FontHandle::Create(s.NumberFont.Face, s.NumberFont.Size, s.NumberFont.Style, 96);
+    const std::shared_ptr<const FontHandle> numberFont = font ? *font : nullptr;
+    auto picture = CreateRasterImage(8000, 8000, PixelFormat::Rgbx8888);
+    if (picture == nullptr) return;
+    for (int y = 0; y < picture->Height(); ++y)
+        for (int x = 0; x < picture->Width(); ++x)
+            picture->Row(y)[x] =
+                MakeColor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                          static_cast<std::uint8_t>(x ^ y), 0);
+    std::printf("map view 1920 x 1080 over 8000 x 8000, 100 x 100 grid, side 44, numbers:\n");
+    const struct {
+        const char* name;
+        MapPlacement placement;
+    } cases[] = {{"integer layout    ", {44, 0, 0, 0, 1}},
+                 {"real-valued layout", {43.87, 12.5, 7.25, 0.8, 1}}};
+    for (const auto& c : cases) {
+        MapScratch scratch; // kept by the view from one redraw to the next
+        std::vector<double> times, composing;
+        bool ok = true;
+        for (int round = 0; round < 15; ++round) {
+            MapPlacement moved = c.placement;
+            moved.OriginX += round; // a change, as an arrow key makes it
+            const auto start = std::chrono::steady_clock::now();
+            Result<HexLayout> layout = MapLayout(s, moved);
+            Result<MapComposite> composite =
+                layout ? MapComposite::Create(*layout, numberFont, picture.get(),
+                                              static_cast<std::int64_t>(moved.OriginX),
+                                              static_cast<std::int64_t>(moved.OriginY))
+                       : Result<MapComposite>::Failure(layout.Error());
+            const auto made = std::chrono::steady_clock::now();
+            ok = ok && composite && composite->Compose({3000, 3000, 1920, 1080}, scratch);
+            times.push_back(Milliseconds(start));
+            composing.push_back(Milliseconds(made));
+        }
+        std::sort(times.begin(), times.end());
+        std::sort(composing.begin(), composing.end());
+        std::printf("  %s  median %7.1f ms (composing the view %6.1f ms), worst %7.1f ms%s\n",
+                    c.name, times[times.size() / 2], composing[composing.size() / 2], times.back(),
+                    ok ? "" : " FAILED");
+    }
+}
+
 // Runs each in a child process of its own, so that its peak memory is its own.
 template <class Run> void InChild(Run run) {
     std::fflush(stdout);
@@ -556,6 +606,10 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "findgrid") == 0) {
         InChild(RunFindGridBench);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "map") == 0) {
+        InChild(RunMapView);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "vector") == 0) {

@@ -3,6 +3,7 @@
 
 #include "canvas/MemoryBudget.h"
 #include "export/BandedOutput.h"
+#include "export/MapComposite.h"
 #include "export/PictureUnderlay.h"
 #include "export/TiledMap.h"
 #include "files/AtomicFileWriter.h"
@@ -145,7 +146,7 @@ Status ExportMapGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> 
     const std::int64_t height = picture != nullptr ? picture->Height() : layout.ImageHeight();
     reporter.Line(ImageSizeText(width, height));
     Result<std::unique_ptr<RasterImage>> grid =
-        RasterizeGrid(layout, std::move(numberFont), width, height);
+        RasterizeMapGrid(layout, std::move(numberFont), width, height, {0, 0, width, height});
     if (!grid) return Status::Failure(grid.Error());
     const RasterImage* image = grid->get();
     if (picture != nullptr && !request.GridOnly) {

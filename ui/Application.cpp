@@ -11,9 +11,13 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QShortcut>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
@@ -39,6 +43,7 @@ Application::Application(Platform& platform, EndHandler endProgram)
       settings_(context_, swatches_), output_(context_, reporter_, settings_, swatches_) {}
 
 Application::~Application() {
+    map_.reset();
     reporter_.SetWindows(nullptr);
 }
 
@@ -65,6 +70,35 @@ void Application::Start() {
     ConnectControls();
     ConnectShortcuts();
     settings_.SetDefaults();
+    BuildMap();
+}
+
+void Application::BuildMap() {
+    AppWindows& w = *windows_;
+    MapSources sources;
+    sources.Settings = [this] { return settings_.CurrentSettings(); };
+    sources.NumberFont = [this] { return swatches_.NumberFont(); };
+    sources.SetCounts = [this, &w](const FitCounts& counts) {
+        w.HexesPerRowSpin->SetNumber(counts.HexesPerRow);
+        w.HexesPerColumnSpin->SetNumber(counts.HexesPerColumn);
+        settings_.Stored().HexesPerRow = counts.HexesPerRow;
+        settings_.Stored().HexesPerColumn = counts.HexesPerColumn;
+    };
+    map_ = std::make_unique<MapWindow>(std::move(sources), context_.Dialogs);
+    map_->SetSide(settings_.Stored().HexSide);
+    // Pictures dropped on the main window open in the map window.
+    w.MainWindow->setAcceptDrops(true);
+}
+
+void Application::ShowMap(const std::string& picturePath) {
+    if (map_ == nullptr) return;
+    map_->show();
+    map_->raise();
+    if (!picturePath.empty()) {
+        map_->OpenPicture(picturePath);
+    } else {
+        map_->Refresh();
+    }
 }
 
 void Application::BuildHandlers() {
@@ -116,6 +150,7 @@ void Application::BuildHandlers() {
     h[Id::DefaultButton] = [this] { settings_.SetDefaults(); };
     h[Id::ExitButton] = [this] { ConfirmQuit(); };
     h[Id::HelpButton] = [this] { OpenHelp(); };
+    h[Id::MapButton] = [this] { ShowMap(); };
 }
 
 // Every control reports to Dispatch with its number only; which signal it came from does not
@@ -171,6 +206,11 @@ void Application::Dispatch(ControlId id) {
         pending_.pop_front();
         CELLWEAVE_MARK_LINE();
         handlers_[next]();
+        if (ended_) break;
+        // whatever the main window changed shows at once in the map window
+        if (map_ != nullptr && next == ControlId::HexSideSpin)
+            map_->SetSide(settings_.Stored().HexSide);
+        if (map_ != nullptr && map_->isVisible()) map_->Refresh();
     }
     pending_.clear();
     busy_ = false;
@@ -180,6 +220,22 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
     if (windows_ == nullptr || !watched->isWidgetType()) return false;
     auto* window = static_cast<QWidget*>(watched);
     switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        const QList<QUrl> urls = drag->mimeData()->urls();
+        if (!urls.isEmpty() && urls.front().isLocalFile() &&
+            IsPictureFile(urls.front().toLocalFile()))
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        if (urls.isEmpty() || !urls.front().isLocalFile()) return true;
+        drop->acceptProposedAction();
+        ShowMap(urls.front().toLocalFile().toStdString());
+        return true;
+    }
     case QEvent::Close:
         // A close box never closes anything by itself; it asks the quit question.
         event->ignore();
@@ -207,6 +263,7 @@ void Application::ConfirmQuit() {
 
 void Application::EndProgram(int exitCode) {
     if (ended_) return;
+    if (map_ != nullptr) map_->SaveAlignment();
     ended_ = true;
     exitCode_ = exitCode;
     pending_.clear();

@@ -4,6 +4,7 @@
 #include "canvas/RasterImage.h"
 #include "ui/CommandContext.h"
 #include "ui/ControlId.h"
+#include "ui/MapWindow.h"
 #include "ui/OutputCommands.h"
 #include "ui/Platform.h"
 #include "ui/SettingsCommands.h"
@@ -47,6 +48,9 @@ class Application : public QObject {
 
     void ConfirmQuit();
     void OpenHelp();
+    // Shows the map window, with the picture when one is named.
+    void ShowMap(const std::string& picturePath = {});
+    MapWindow* Map() { return map_.get(); }
 
     AppWindows& Windows() { return *windows_; }
     SettingsCommands& Settings() { return settings_; }
@@ -59,6 +63,7 @@ class Application : public QObject {
 
   private:
     void BuildHandlers();
+    void BuildMap();
     void ConnectControls();
     void ConnectShortcuts();
     void Dispatch(ControlId id);
@@ -74,6 +79,7 @@ class Application : public QObject {
     SettingsCommands settings_;
     OutputCommands output_;
     std::unique_ptr<AppWindows> windows_;
+    std::unique_ptr<MapWindow> map_;
 
     std::map<ControlId, std::function<void()>> handlers_;
     std::deque<ControlId> pending_;

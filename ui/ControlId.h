@@ -67,6 +67,7 @@ enum class ControlId : int {
     PreviewButton = 69,
     PrintButton = 70,
     HelpButton = 71,
+    MapButton = 72,
 };
 
 } // namespace cellweave

@@ -197,6 +197,9 @@ const auto Rows = std::to_array<ControlRow>({
      .ToolTip = "  Quit program  ", .Keep = Keep<&W::ExitButton>},
     {.Id = Id::HelpButton, .Kind = Kind::Button, .Box = {590, 635, 60, 30}, .Text = "Help",
      .ToolTip = "  Show Help file  ", .Keep = Keep<&W::HelpButton>},
+    // In the gap between the two columns, so that nothing else moves.
+    {.Id = Id::MapButton, .Kind = Kind::Button, .Box = {302, 12, 46, 30}, .Text = "Map",
+     .ToolTip = "  Lay the grid on a map picture  ", .Keep = Keep<&W::MapButton>},
 });
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "common/ProgramPath.h"
 #include "faults/FailureReport.h"
 #include "ui/Application.h"
+#include "ui/MapWindow.h"
 #include "ui/QtPlatform.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ void AddQtOptions(QCommandLineParser& parser) {
 
 // --help, --version and usage errors are answered on the terminal before anything needs a
 // display; returns the exit code then, nothing when the window is to open.
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
+std::optional<int> AnswerCommandLine(int argc, char** argv, std::string& picture) {
     // The help text names the program by argv[0]: "cellweave", not the path it was started by.
     std::vector<char*> named(argv, argv + argc);
     char name[] = "cellweave";
@@ -78,13 +79,25 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
                                      QStringLiteral("Show the name and version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addPositionalArgument(
+        QStringLiteral("PICTURE"),
+        QStringLiteral("A map picture (PNG, JPEG, WebP, TIFF) to open in the map window."),
+        QStringLiteral("[PICTURE]"));
     AddQtOptions(parser);
 
     QString error;
     if (!parser.parse(QCoreApplication::arguments())) {
         error = parser.errorText();
+    } else if (parser.positionalArguments().size() > 1) {
+        error = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[1]);
     } else if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[0]);
+        const QString named = parser.positionalArguments().front();
+        // a settings file or a typo is refused here rather than shown as a broken picture
+        if (IsPictureFile(named)) {
+            picture = named.toStdString();
+        } else {
+            error = QStringLiteral("'%1' is not a PNG, JPEG, WebP or TIFF picture").arg(named);
+        }
     }
     if (!error.isEmpty()) {
         std::fprintf(stderr, "cellweave: %s\nTry 'cellweave --help'.\n", qPrintable(error));
@@ -138,7 +151,8 @@ int RunProgram(int argc, char** argv, const ProgramHooks& hooks) {
                                                         : hooks.ReporterPath);
     CELLWEAVE_MARK_LINE();
 
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) {
+    std::string picture;
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, picture)) {
         RemoveFatalFaultHandler();
         return *answered;
     }
@@ -165,6 +179,7 @@ int RunProgram(int argc, char** argv, const ProgramHooks& hooks) {
         app.Windows().MainWindow->setWindowIcon(QApplication::windowIcon());
         platform.SetParent(app.Windows().MainWindow);
         if (hooks.AfterStart) hooks.AfterStart(app);
+        if (!picture.empty()) app.ShowMap(picture);
         QApplication::exec();
     }
     return app.Ended() ? app.ExitCode() : FailureExitCode;

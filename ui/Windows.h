@@ -78,6 +78,7 @@ struct AppWindows {
     QPushButton* DefaultButton = nullptr;
     QPushButton* ExitButton = nullptr;
     QPushButton* HelpButton = nullptr;
+    QPushButton* MapButton = nullptr;
 
     QWidget* PreviewWindow = nullptr;
     QLabel* PreviewView = nullptr;

@@ -255,8 +255,19 @@ void DrawMapGrid(cairo_t* cr, const HexLayout& layout, const LabelFont& font) {
     const double stub = settings.Sideless ? std::clamp(settings.StubSize / 100.0, 0.0, 0.5) : 0.5;
     std::vector<Segment> segments;
     const std::int32_t rows = layout.Rows(), cols = layout.Columns();
+    // A hex whose drawing lies wholly outside the clip stores nothing, so a window of a large
+    // grid costs what the window shows; drawn or not, the pixels inside are the same.
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+    auto near = [&](std::int32_t i, std::int32_t j, double reach) {
+        const RealPoint centre = layout.Centre(i, j);
+        return centre.X >= clipLeft - reach && centre.X <= clipRight + reach &&
+               centre.Y >= clipTop - reach && centre.Y <= clipBottom + reach;
+    };
+    const double hexReach = 2 * a + t + 4;
     for (std::int32_t j = -1; j <= rows; ++j) {
         for (std::int32_t i = -1; i <= cols; ++i) {
+            if (!near(i, j, hexReach)) continue;
             const std::array<RealPoint, 6> corners = layout.RealCorners(i, j);
             for (const auto& side : sides) {
                 const RealPoint p = corners[static_cast<std::size_t>(side[0])];
@@ -287,9 +298,12 @@ void DrawMapGrid(cairo_t* cr, const HexLayout& layout, const LabelFont& font) {
         const FontHandle& raster = font.Raster();
         for (std::int32_t j = 0; j < rows; ++j) {
             for (std::int32_t i = 0; i < cols; ++i) {
+                // far from the clip, no label can reach it: not even measured
+                if (!near(i, j, hexReach + 1024)) continue;
                 const std::string text = layout.LabelText(i, j);
                 if (text.empty()) continue;
                 const int tw = raster.MeasureTextWidth(text), th = raster.MeasureTextHeight(text);
+                if (!near(i, j, hexReach + tw + th)) continue;
                 const double half = t / 2 - std::fmod(t / 2, 1.0);
                 double x = -tw / 2.0, y = 0;
                 if (vertical) {
@@ -318,6 +332,7 @@ void DrawMapGrid(cairo_t* cr, const HexLayout& layout, const LabelFont& font) {
         SetColor(cr, settings.MarkerColor());
         for (std::int32_t j = -1; j <= rows; ++j) {
             for (std::int32_t i = -1; i <= cols; ++i) {
+                if (!near(i, j, hexReach)) continue;
                 inHexFrame(i, j);
                 if (settings.MarkerStyle == MarkerStyle::Dots) {
                     cairo_rectangle(cr, -(e + 1.5), -(e + 1.5), 2 * e + 3, 2 * e + 3);

@@ -15,6 +15,13 @@ namespace cellweave {
 Result<std::unique_ptr<RasterImage>> RasterizeGrid(const HexLayout& layout,
                                                    std::shared_ptr<const FontHandle> numberFont,
                                                    std::int64_t width, std::int64_t height) {
+    return RasterizeGridWindow(layout, std::move(numberFont), {0, 0, width, height});
+}
+
+Result<std::unique_ptr<RasterImage>>
+RasterizeGridWindow(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                    const IntRect& window) {
+    const std::int64_t width = window.Width, height = window.Height;
     using Outcome = Result<std::unique_ptr<RasterImage>>;
     // cairo's image surfaces take int sizes, and their coordinates 24.8 fixed point.
     constexpr std::int64_t Largest = 32767;
@@ -28,6 +35,8 @@ Result<std::unique_ptr<RasterImage>> RasterizeGrid(const HexLayout& layout,
     cairo_surface_t* surface = cairo_image_surface_create(
         CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
     cairo_t* cr = cairo_create(surface);
+    // A move by whole pixels leaves cairo's coverage of every pixel as it is.
+    cairo_translate(cr, -static_cast<double>(window.X), -static_cast<double>(window.Y));
     DrawVectorGrid(cr, layout, **font);
     const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);

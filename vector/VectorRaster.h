@@ -2,6 +2,7 @@
 #pragma once
 
 #include "canvas/FontHandle.h"
+#include "canvas/IntRect.h"
 #include "canvas/RasterImage.h"
 #include "common/Result.h"
 #include "render/HexLayout.h"
@@ -17,5 +18,11 @@ namespace cellweave {
 [[nodiscard]] Result<std::unique_ptr<RasterImage>>
 RasterizeGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
               std::int64_t width, std::int64_t height);
+
+// The window of that image at (window.X, window.Y), window.Width x window.Height, drawn alone:
+// every pixel as the whole image has it.
+[[nodiscard]] Result<std::unique_ptr<RasterImage>>
+RasterizeGridWindow(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                    const IntRect& window);
 
 } // namespace cellweave

@@ -40,7 +40,7 @@ for option in --help -h; do
   [ -z "$err" ] || fail "$option writes to standard error: $err"
 done
 
-for args in "--no-such-option" "a-file.dat" "-V --bogus"; do
+for args in "--no-such-option" "a-file.dat" "-V --bogus" "map.png other.png"; do
   # shellcheck disable=SC2086
   run usage "$program" $args
   [ "$code" -eq 2 ] || fail "cellweave $args ends with $code, not 2"

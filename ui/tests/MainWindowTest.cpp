@@ -208,8 +208,8 @@ class MainWindowTest : public QObject {
             }
             previous = control;
         }
-        QCOMPARE(MainControls().size(), std::size_t{56});
-        QCOMPARE(W().ById.size(), std::size_t{56 + 5});
+        QCOMPARE(MainControls().size(), std::size_t{57});
+        QCOMPARE(W().ById.size(), std::size_t{57 + 5});
 
         // a few values pinned here, so that a wrong table cannot pass by agreeing with itself
         QCOMPARE(W().HexSideSpin->geometry(), QRect(240, 150, 60, 30));
@@ -225,6 +225,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(W().SwatchViews[3]->pos(), QPoint(365, 565));
         QCOMPARE(W().FontSample->toolTip(), QStringLiteral("  font sample  "));
         QCOMPARE(W().HelpButton->geometry(), QRect(590, 635, 60, 30));
+        QCOMPARE(W().MapButton->geometry(), QRect(302, 12, 46, 30));
+        QVERIFY(!W().MapButton->toolTip().isEmpty());
         QCOMPARE(Control(ControlId::NumberingFrame)->geometry(), QRect(350, 10, 300, 510));
         QCOMPARE(qobject_cast<QGroupBox*>(Control(ControlId::ColorsFrame))->title(),
                  QStringLiteral("Select Colors"));

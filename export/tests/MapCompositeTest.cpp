@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "export/MapComposite.h"
+
+#include "export/GridExport.h"
+#include "output/PngReader.h"
+#include "testing/ScratchFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace cellweave {
+namespace {
+
+class NoReports : public ExportReporter {
+    void Line(const std::string&) override {}
+    void Warning(const std::string&) override {}
+    void Progress(const char*, std::int64_t, std::int64_t) override {}
+    void Finished() override {}
+};
+
+// Every pixel differs from its neighbours, so a window taken from the wrong place shows.
+std::unique_ptr<RasterImage> MakePicture(int width, int height) {
+    auto picture = CreateRasterImage(width, height, PixelFormat::Rgbx8888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture->Row(y)[x] =
+                MakeColor(static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                          static_cast<std::uint8_t>((x + y) * 3), 0);
+    return picture;
+}
+
+// Differing pixels between the window of the saved file at (x, y) and the composed window.
+int DifferingPixels(const RasterImage& saved, const RasterImage& window, int x, int y) {
+    int differing = 0;
+    for (int row = 0; row < window.Height(); ++row)
+        for (int column = 0; column < window.Width(); ++column)
+            if ((saved.Row(y + row)[x + column] | (saved.HasAlpha() ? 0 : 0xFF000000u)) !=
+                (window.Row(row)[column] | (window.HasAlpha() ? 0 : 0xFF000000u)))
+                ++differing;
+    return differing;
+}
+
+TEST(MapComposite, EveryWindowEqualsTheSamePartOfTheSavedFile) {
+    const struct {
+        const char* name;
+        Orientation orientation;
+        MapPlacement placement;
+        bool onPicture;
+    } cases[] = {
+        {"whole pixels over a picture", Orientation::Vertical, {20, 7, -5, 0, 1}, true},
+        {"points up, whole pixels", Orientation::Horizontal, {17, -3, 11, 0, 1}, true},
+        {"real-valued over a picture", Orientation::Vertical, {20.5, 3.25, 4.5, 1.2, 1.03}, true},
+        {"real-valued, points up", Orientation::Horizontal, {18.75, -2.5, 1, -3, 0.95}, true},
+        {"grid alone", Orientation::Vertical, {21, 0, 0, 0, 1}, false},
+        {"real-valued grid alone", Orientation::Vertical, {21.4, 2.5, 3.5, 2, 1}, false},
+    };
+    // The last two cross the tiles the vector painter draws in.
+    const IntRect windows[] = {{0, 0, 50, 40}, {33, 17, 61, 45},   {100, 90, 200, 200},
+                               {1, 150, 9, 3}, {480, 100, 80, 60}, {500, 0, 300, 300}};
+    test::ScratchFolder folder;
+    // kept across windows and grids, as a view keeps it: reused buffers must hold nothing stale
+    MapScratch scratch;
+    for (const auto& c : cases) {
+        GridSettings settings;
+        settings.Orientation = c.orientation;
+        settings.HexesPerRow = 24;
+        settings.HexesPerColumn = 5;
+        settings.CenterMarkers = true;
+        Result<HexLayout> layout = MapLayout(settings, c.placement);
+        ASSERT_TRUE(layout) << c.name << ": " << layout.Error();
+        EXPECT_EQ(layout->Map().has_value(), !c.placement.IsWholePixels()) << c.name;
+
+        auto picture = MakePicture(620, 170);
+        auto exported = CopyImageRegion(*picture, 0, 0, picture->Width(), picture->Height());
+        ExportRequest request;
+        request.Path = folder.Path() + "/saved.png";
+        if (c.onPicture) {
+            request.Picture = exported.get();
+            request.OffsetX = static_cast<std::int64_t>(c.placement.OriginX);
+            request.OffsetY = static_cast<std::int64_t>(c.placement.OriginY);
+        }
+        NoReports reports;
+        const Status written = ExportGrid(*layout, nullptr, request, reports);
+        ASSERT_TRUE(written) << c.name << ": " << written.Error();
+        Result<std::unique_ptr<RasterImage>> saved = ReadPngFile(request.Path);
+        ASSERT_TRUE(saved) << c.name;
+
+        Result<MapComposite> composite =
+            MapComposite::Create(*layout, nullptr, c.onPicture ? picture.get() : nullptr,
+                                 request.OffsetX, request.OffsetY);
+        ASSERT_TRUE(composite) << c.name;
+        ASSERT_EQ(composite->Width(), (*saved)->Width()) << c.name;
+        ASSERT_EQ(composite->Height(), (*saved)->Height()) << c.name;
+        for (const IntRect& asked : windows) {
+            const IntRect window =
+                asked.Intersected({0, 0, composite->Width(), composite->Height()});
+            if (window.IsEmpty()) continue;
+            Result<std::unique_ptr<RasterImage>> shown = composite->Compose(asked);
+            ASSERT_TRUE(shown) << c.name << ": " << shown.Error();
+            ASSERT_EQ((*shown)->Width(), window.Width) << c.name;
+            ASSERT_EQ((*shown)->Height(), window.Height) << c.name;
+            EXPECT_EQ(DifferingPixels(**saved, **shown, static_cast<int>(window.X),
+                                      static_cast<int>(window.Y)),
+                      0)
+                << c.name << ", window at " << window.X << "," << window.Y << " " << window.Width
+                << " x " << window.Height;
+            for (int again = 0; again < 2; ++again) {
+                Result<const RasterImage*> reused = composite->Compose(asked, scratch);
+                ASSERT_TRUE(reused) << c.name;
+                EXPECT_EQ(DifferingPixels(**saved, **reused, static_cast<int>(window.X),
+                                          static_cast<int>(window.Y)),
+                          0)
+                    << c.name << ", reused buffers, window at " << window.X << "," << window.Y;
+            }
+        }
+    }
+}
+
+TEST(MapComposite, AWindowOutsideTheMapIsRefused) {
+    Result<HexLayout> layout = MapLayout(GridSettings{}, {20, 0, 0, 0, 1});
+    ASSERT_TRUE(layout);
+    Result<MapComposite> composite = MapComposite::Create(*layout, nullptr, nullptr);
+    ASSERT_TRUE(composite);
+    EXPECT_FALSE(composite->Compose({composite->Width(), 0, 10, 10}));
+    EXPECT_FALSE(composite->Compose({-20, -20, 10, 10}));
+}
+
+} // namespace
+} // namespace cellweave

@@ -1,0 +1,555 @@
+// SPDX-License-Identifier: MIT
+#include "ui/MapWindow.h"
+
+#include "export/GridExport.h"
+#include "export/MapAlignment.h"
+#include "ui/ImageConvert.h"
+#include "ui/Platform.h"
+
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cellweave {
+
+namespace {
+
+constexpr double MinimumZoom = 1.0 / 64;
+constexpr double MaximumZoom = 32;
+constexpr double ZoomStep = 1.25;
+// Views of more map pixels than this are drawn as an overview: the picture scaled once per zoom
+// and the grid's sides as lines, so that a large map zoomed out stays quick.
+constexpr std::int64_t LargestComposedView = std::int64_t{2048} * 2048;
+
+class SilentExport : public ExportReporter {
+    void Line(const std::string&) override {}
+    void Warning(const std::string&) override {}
+    void Progress(const char*, std::int64_t, std::int64_t) override {}
+    void Finished() override {}
+};
+
+QDoubleSpinBox* MakeField(QWidget* parent, double minimum, double maximum, double step,
+                          int decimals, const QString& tip) {
+    auto* field = new QDoubleSpinBox(parent);
+    field->setRange(minimum, maximum);
+    field->setSingleStep(step);
+    field->setDecimals(decimals);
+    field->setToolTip(tip);
+    field->setKeyboardTracking(false);
+    return field;
+}
+
+} // namespace
+
+bool IsPictureFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const char* known : {"png", "jpg", "jpeg", "webp", "tif", "tiff"}) {
+        if (suffix == QLatin1String(known)) return true;
+    }
+    return false;
+}
+
+MapView::MapView(MapWindow& window) : QWidget(&window), window_(window) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setMinimumSize(200, 150);
+}
+
+void MapView::SetZoom(double zoom, QPointF anchor) {
+    zoom = std::clamp(zoom, MinimumZoom, MaximumZoom);
+    // the map point under the anchor stays under it
+    const QPointF under = MapPoint(anchor);
+    zoom_ = zoom;
+    SetPan(under - anchor / zoom_);
+}
+
+void MapView::SetPan(QPointF pan) {
+    // whole screen pixels at the zoom in use, so that 100 % shows map pixels unresampled
+    pan_ = QPointF(std::round(pan.x() * zoom_) / zoom_, std::round(pan.y() * zoom_) / zoom_);
+    update();
+}
+
+void MapView::FitToView() {
+    const MapComposite* composite = window_.Composite();
+    if (composite == nullptr) return;
+    // a map smaller than the view is shown at 100 %, not enlarged
+    const double zoom = std::min({1.0, width() / static_cast<double>(composite->Width()),
+                                  height() / static_cast<double>(composite->Height())});
+    zoom_ = std::clamp(zoom, MinimumZoom, MaximumZoom);
+    SetPan(QPointF(0, 0));
+}
+
+void MapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(128, 128, 128));
+    const MapComposite* composite = window_.Composite();
+    if (composite == nullptr) return;
+    // Only what the view shows is drawn, and kept while the view stays inside it.
+    const std::int64_t left = static_cast<std::int64_t>(std::floor(pan_.x()));
+    const std::int64_t top = static_cast<std::int64_t>(std::floor(pan_.y()));
+    const IntRect shown =
+        IntRect{left, top, static_cast<std::int64_t>(std::ceil(width() / zoom_)) + 2,
+                static_cast<std::int64_t>(std::ceil(height() / zoom_)) + 2}
+            .Intersected({0, 0, composite->Width(), composite->Height()});
+    if (shown.IsEmpty()) return;
+    if (shown.Width * shown.Height > LargestComposedView) {
+        PaintOverview(painter, *composite);
+        return;
+    }
+    if (cached_.isNull() || cachedWindow_.Intersected(shown) != shown) {
+        Result<const RasterImage*> composed = composite->Compose(shown, scratch_);
+        if (!composed) return;
+        cached_ = ToQImage(**composed);
+        cachedWindow_ = shown;
+    }
+    const QPointF at =
+        (QPointF(static_cast<double>(cachedWindow_.X), static_cast<double>(cachedWindow_.Y)) -
+         pan_) *
+        zoom_;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRectF(at, QSizeF(cached_.width() * zoom_, cached_.height() * zoom_)),
+                      cached_);
+}
+
+void MapView::PaintOverview(QPainter& painter, const MapComposite& composite) {
+    const RasterImage* picture = window_.Picture();
+    const QPointF shift = -pan_ * zoom_;
+    if (picture != nullptr) {
+        if (scaled_.isNull() || scaledZoom_ != zoom_) {
+            scaled_ = ToQImage(*picture).scaled(
+                std::max(1, static_cast<int>(std::lround(picture->Width() * zoom_))),
+                std::max(1, static_cast<int>(std::lround(picture->Height() * zoom_))),
+                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaledZoom_ = zoom_;
+        }
+        painter.drawImage(shift, scaled_);
+    } else {
+        painter.fillRect(QRectF(shift, QSizeF(static_cast<double>(composite.Width()) * zoom_,
+                                              static_cast<double>(composite.Height()) * zoom_)),
+                         Qt::white);
+    }
+    const HexLayout& layout = composite.Layout();
+    // an integer grid's coordinates start at its corner, which lies at the origin
+    const MapPlacement placement = window_.Placement();
+    const QPointF corner =
+        layout.Map() ? QPointF(0, 0)
+                     : QPointF(std::floor(placement.OriginX), std::floor(placement.OriginY));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(ToQColor(layout.Settings().LineColor()), 1));
+    const QRectF view = QRectF(rect()).adjusted(-100, -100, 100, 100);
+    for (std::int32_t j = -1; j <= layout.Rows(); ++j) {
+        for (std::int32_t i = -1; i <= layout.Columns(); ++i) {
+            const RealPoint centre = layout.Centre(i, j);
+            if (!view.contains((QPointF(centre.X, centre.Y) + corner) * zoom_ + shift)) continue;
+            QPolygonF hex;
+            for (const RealPoint& p : layout.RealCorners(i, j))
+                hex << (QPointF(p.X, p.Y) + corner) * zoom_ + shift;
+            painter.drawPolygon(hex);
+        }
+    }
+}
+
+void MapView::wheelEvent(QWheelEvent* event) {
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0) SetZoom(zoom_ * std::pow(ZoomStep, steps), event->position());
+    event->accept();
+}
+
+void MapView::mousePressEvent(QMouseEvent* event) {
+    dragFrom_ = event->position();
+    if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_)) {
+        drag_ = Drag::Pan;
+        dragStart_ = pan_;
+    } else if (event->button() == Qt::LeftButton) {
+        drag_ = Drag::Grid;
+        const MapPlacement placement = window_.Placement();
+        dragStart_ = QPointF(placement.OriginX, placement.OriginY);
+    }
+    setFocus();
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF moved = (event->position() - dragFrom_) / zoom_;
+    if (drag_ == Drag::Pan) {
+        SetPan(dragStart_ - moved);
+    } else if (drag_ == Drag::Grid) {
+        // whole map pixels, so that a drag keeps a whole-pixel grid on the integer layout
+        const MapPlacement placement = window_.Placement();
+        window_.MoveGrid(std::round(dragStart_.x() + moved.x()) - placement.OriginX,
+                         std::round(dragStart_.y() + moved.y()) - placement.OriginY);
+    }
+    window_.ShowHexAt(MapPoint(event->position()));
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent*) {
+    drag_ = Drag::None;
+}
+
+void MapView::keyPressEvent(QKeyEvent* event) {
+    double step = 1;
+    if (event->modifiers() & Qt::ShiftModifier) step = 10;
+    if (event->modifiers() & Qt::AltModifier) step = 0.1;
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    switch (event->key()) {
+    case Qt::Key_Left:
+        window_.MoveGrid(-step, 0);
+        break;
+    case Qt::Key_Right:
+        window_.MoveGrid(step, 0);
+        break;
+    case Qt::Key_Up:
+        window_.MoveGrid(0, -step);
+        break;
+    case Qt::Key_Down:
+        window_.MoveGrid(0, step);
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        SetZoom(zoom_ * ZoomStep, centre);
+        break;
+    case Qt::Key_Minus:
+        SetZoom(zoom_ / ZoomStep, centre);
+        break;
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) spaceHeld_ = true;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void MapView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) spaceHeld_ = false;
+    QWidget::keyReleaseEvent(event);
+}
+
+MapWindow::MapWindow(MapSources sources, Platform& platform)
+    : QWidget(nullptr, Qt::Window), sources_(std::move(sources)), platform_(platform) {
+    setWindowTitle(QStringLiteral("Map"));
+    setAcceptDrops(true);
+    resize(1000, 760);
+    BuildControls();
+}
+
+MapWindow::~MapWindow() = default;
+
+void MapWindow::BuildControls() {
+    auto* fields = new QHBoxLayout;
+    auto addField = [&](const QString& label, QDoubleSpinBox* field) {
+        fields->addWidget(new QLabel(label, this));
+        fields->addWidget(field);
+        connect(field, &QDoubleSpinBox::valueChanged, this, [this] {
+            if (!showing_) ReadFields();
+        });
+    };
+    SideField = MakeField(this, 5, 600, 0.01, 2, QStringLiteral("hex side in map pixels"));
+    OriginXField = MakeField(this, -100000, 100000, 1, 2,
+                             QStringLiteral("where the grid's top-left corner lies on the map"));
+    OriginYField = MakeField(this, -100000, 100000, 1, 2,
+                             QStringLiteral("where the grid's top-left corner lies on the map"));
+    AngleField = MakeField(this, -5, 5, 0.01, 2, QStringLiteral("degrees, clockwise"));
+    StretchField = MakeField(this, 0.9, 1.1, 0.001, 3,
+                             QStringLiteral("stretch across the flats of the hexes"));
+    addField(QStringLiteral("Side"), SideField);
+    addField(QStringLiteral("X"), OriginXField);
+    addField(QStringLiteral("Y"), OriginYField);
+    addField(QStringLiteral("Angle"), AngleField);
+    addField(QStringLiteral("Stretch"), StretchField);
+    fields->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    FitGridButton = new QPushButton(QStringLiteral("Fit grid"), this);
+    FitGridButton->setToolTip(QStringLiteral("set the hex counts so that the grid covers the map"));
+    FitViewButton = new QPushButton(QStringLiteral("Fit"), this);
+    FitViewButton->setToolTip(QStringLiteral("show the whole map"));
+    ActualSizeButton = new QPushButton(QStringLiteral("100 %"), this);
+    ActualSizeButton->setToolTip(QStringLiteral("one map pixel to one screen pixel"));
+    SaveButton = new QPushButton(QStringLiteral("Save as..."), this);
+    SaveButton->setToolTip(
+        QStringLiteral("save the map with the grid, the grid alone, SVG or PDF"));
+    for (QPushButton* button : {FitGridButton, FitViewButton, ActualSizeButton, SaveButton}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    connect(FitGridButton, &QPushButton::clicked, this, [this] { FitCountsToPicture(); });
+    connect(FitViewButton, &QPushButton::clicked, this, [this] { view_->FitToView(); });
+    connect(ActualSizeButton, &QPushButton::clicked, this,
+            [this] { view_->SetZoom(1, QPointF(view_->width() / 2.0, view_->height() / 2.0)); });
+    connect(SaveButton, &QPushButton::clicked, this, [this] { SaveAs(); });
+
+    view_ = new MapView(*this);
+    status_ = new QLabel(this);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(fields);
+    column->addLayout(buttons);
+    column->addWidget(view_, 1);
+    column->addWidget(status_);
+    ShowPlacement();
+}
+
+void MapWindow::ShowPlacement() {
+    showing_ = true;
+    SideField->setValue(placement_.Side);
+    OriginXField->setValue(placement_.OriginX);
+    OriginYField->setValue(placement_.OriginY);
+    AngleField->setValue(placement_.Angle);
+    StretchField->setValue(placement_.Stretch);
+    showing_ = false;
+}
+
+void MapWindow::ReadFields() {
+    placement_.Side = SideField->value();
+    placement_.OriginX = OriginXField->value();
+    placement_.OriginY = OriginYField->value();
+    placement_.Angle = AngleField->value();
+    placement_.Stretch = StretchField->value();
+    Refresh();
+}
+
+void MapWindow::SetPlacement(const MapPlacement& placement) {
+    placement_ = placement;
+    ShowPlacement();
+    // the fields hold two decimals (three for the stretch): the placement is what they show
+    ReadFields();
+}
+
+void MapWindow::SetSide(double side) {
+    if (placement_.Side == side) return;
+    placement_.Side = side;
+    ShowPlacement();
+    // a hidden window is drawn when it is shown
+    if (isVisible()) Refresh();
+}
+
+void MapWindow::MoveGrid(double dx, double dy) {
+    MapPlacement moved = placement_;
+    // tenths stay tenths: sums of 0.1 are rounded back to the fields' two decimals
+    moved.OriginX = std::round((moved.OriginX + dx) * 100) / 100;
+    moved.OriginY = std::round((moved.OriginY + dy) * 100) / 100;
+    SetPlacement(moved);
+}
+
+void MapWindow::Refresh() {
+    error_.clear();
+    composite_.reset();
+    view_->DropCache();
+    Result<HexLayout> layout = MapLayout(sources_.Settings(), placement_);
+    if (!layout) {
+        error_ = layout.Error();
+    } else {
+        Result<MapComposite> composite =
+            MapComposite::Create(*layout, sources_.NumberFont(), picture_.get(),
+                                 static_cast<std::int64_t>(std::floor(placement_.OriginX)),
+                                 static_cast<std::int64_t>(std::floor(placement_.OriginY)));
+        if (composite) {
+            composite_.emplace(std::move(*composite));
+        } else {
+            error_ = composite.Error();
+        }
+    }
+    UpdateStatus();
+    view_->update();
+}
+
+bool MapWindow::OpenPicture(const std::string& path) {
+    Result<std::unique_ptr<RasterImage>> picture = ReadPicture(path);
+    if (!picture) {
+        platform_.ShowMessage("Error", picture.Error(), MessageButtons::Ok);
+        return false;
+    }
+    // the map left behind keeps its alignment
+    SaveAlignment();
+    picture_ = std::move(*picture);
+    picturePath_ = path;
+    view_->DropPicture();
+    setWindowTitle(QStringLiteral("Map - ") + QFileInfo(QString::fromStdString(path)).fileName());
+    Result<MapAlignment> kept = ReadMapAlignment(MapAlignmentPath(path));
+    if (kept) {
+        placement_ = kept->Placement;
+        if (sources_.SetCounts) sources_.SetCounts({kept->HexesPerRow, kept->HexesPerColumn});
+    } else {
+        placement_.OriginX = 0;
+        placement_.OriginY = 0;
+        placement_.Angle = 0;
+        placement_.Stretch = 1;
+    }
+    ShowPlacement();
+    Refresh();
+    view_->FitToView();
+    return true;
+}
+
+void MapWindow::FitCountsToPicture() {
+    if (picture_ == nullptr || !sources_.SetCounts) return;
+    const GridSettings settings = sources_.Settings();
+    if (placement_.IsWholePixels()) {
+        Result<HexLayout> layout = MapLayout(settings, placement_);
+        if (!layout) return;
+        sources_.SetCounts(FitGridToPicture(*layout, picture_->Width(), picture_->Height(),
+                                            static_cast<std::int64_t>(placement_.OriginX),
+                                            static_cast<std::int64_t>(placement_.OriginY)));
+    } else {
+        sources_.SetCounts(
+            FitMapGridToPicture(settings, placement_, picture_->Width(), picture_->Height()));
+    }
+    Refresh();
+}
+
+bool MapWindow::SaveAlignment() {
+    if (picturePath_.empty()) return true;
+    const GridSettings settings = sources_.Settings();
+    MapAlignment alignment{picturePath_, placement_, settings.HexesPerRow, settings.HexesPerColumn};
+    const Status written = WriteMapAlignment(MapAlignmentPath(picturePath_), alignment);
+    if (!written) {
+        platform_.ShowMessage("Error", written.Error(), MessageButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void MapWindow::SaveAs() {
+    if (!composite_) return;
+    enum Choice { Composite, GridAlone, Svg, Pdf };
+    SaveFileRequest request;
+    request.Title = "Save the map";
+    request.Filters = {"PNG picture with the grid (*.png)",
+                       "PNG grid alone, transparent, at the picture's size (*.png)",
+                       "SVG grid (*.svg)", "PDF grid (*.pdf)"};
+    if (picture_ == nullptr)
+        request.Filters = {request.Filters[0], request.Filters[2], request.Filters[3]};
+    const std::optional<SaveFileChoice> chosen = platform_.ChooseSaveFile(request);
+    if (!chosen) return;
+    int choice = chosen->Filter;
+    if (picture_ == nullptr && choice > 0) ++choice; // no grid-alone entry then
+    std::string path = chosen->Path;
+    const char* extension = choice == Svg ? ".svg" : choice == Pdf ? ".pdf" : ".png";
+    if (!QString::fromStdString(path).endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+        path += extension;
+
+    ExportRequest out;
+    out.Path = path;
+    out.Format = choice == Svg   ? ImageFormat::Svg
+                 : choice == Pdf ? ImageFormat::Pdf
+                                 : ImageFormat::Png;
+    // The export draws onto the picture it is given: a copy, so the window's picture stays.
+    std::unique_ptr<RasterImage> underlay;
+    if (picture_ != nullptr && (choice == Composite || choice == GridAlone)) {
+        underlay =
+            choice == Composite
+                ? CopyImageRegion(*picture_, 0, 0, picture_->Width(), picture_->Height())
+                : CreateRasterImage(picture_->Width(), picture_->Height(), PixelFormat::Rgba8888);
+        if (underlay == nullptr) {
+            platform_.ShowMessage("Error", "Not enough memory to save \"" + path + "\"",
+                                  MessageButtons::Ok);
+            return;
+        }
+        out.Picture = underlay.get();
+        out.OffsetX = static_cast<std::int64_t>(std::floor(placement_.OriginX));
+        out.OffsetY = static_cast<std::int64_t>(std::floor(placement_.OriginY));
+    }
+    SilentExport reports;
+    const Status written = ExportGrid(composite_->Layout(), sources_.NumberFont(), out, reports);
+    if (!written) {
+        platform_.ShowMessage("Error", "Cannot save \"" + path + "\": " + written.Error(),
+                              MessageButtons::Ok);
+        return;
+    }
+    SaveAlignment();
+}
+
+void MapWindow::ShowHexAt(QPointF point) {
+    hexText_.clear();
+    if (composite_) {
+        const HexLayout& layout = composite_->Layout();
+        const double reach = placement_.Side;
+        double best = reach * reach;
+        std::optional<std::pair<std::int32_t, std::int32_t>> found;
+        // Centres are in grid-image coordinates; an integer grid lies at the origin.
+        const double dx = layout.Map() ? 0 : std::floor(placement_.OriginX);
+        const double dy = layout.Map() ? 0 : std::floor(placement_.OriginY);
+        for (std::int32_t i = 0; i < layout.Rows(); ++i) {
+            for (std::int32_t j = 0; j < layout.Columns(); ++j) {
+                const RealPoint c = layout.Centre(i, j);
+                const double ex = c.X + dx - point.x(), ey = c.Y + dy - point.y();
+                if (ex * ex + ey * ey < best) {
+                    best = ex * ex + ey * ey;
+                    found = {i, j};
+                }
+            }
+        }
+        if (found) {
+            const auto [i, j] = *found;
+            const HexCoordinates at = layout.Coordinates(i, j);
+            const std::string label = layout.LabelText(i, j);
+            hexText_ = QStringLiteral("hex %1  offset %2,%3  axial %4,%5")
+                           .arg(label.empty() ? QStringLiteral("-") : QString::fromStdString(label))
+                           .arg(at.Column)
+                           .arg(at.Row)
+                           .arg(at.Q)
+                           .arg(at.R);
+        }
+    }
+    UpdateStatus();
+}
+
+QString MapWindow::StatusText() const {
+    QStringList parts;
+    if (picture_ != nullptr) {
+        parts << QStringLiteral("%1 x %2 pixels, resolution unknown")
+                     .arg(picture_->Width())
+                     .arg(picture_->Height());
+    } else {
+        parts << QStringLiteral("no picture: the grid alone");
+    }
+    const double across = placement_.Side * std::sqrt(3.0) * placement_.Stretch;
+    parts << QStringLiteral("hex %1 px across the flats").arg(across, 0, 'f', 2);
+    if (!error_.empty()) parts << QString::fromStdString(error_);
+    if (!hexText_.isEmpty()) parts << hexText_;
+    return parts.join(QStringLiteral("  |  "));
+}
+
+void MapWindow::UpdateStatus() {
+    status_->setText(StatusText());
+}
+
+void MapWindow::closeEvent(QCloseEvent* event) {
+    SaveAlignment();
+    QWidget::closeEvent(event);
+}
+
+void MapWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.front().isLocalFile() && IsPictureFile(urls.front().toLocalFile()))
+        event->acceptProposedAction();
+}
+
+void MapWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    OpenPicture(urls.front().toLocalFile().toStdString());
+}
+
+} // namespace cellweave

@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: MIT
+#include "ui/MapWindow.h"
+#include "export/MapAlignment.h"
+#include "ui/Application.h"
+#include "ui/SpinField.h"
+#include "ui/tests/AppUnderTest.h"
+#include "ui/tests/ScriptedPlatform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <memory>
+
+using namespace cellweave;
+
+namespace {
+
+// Every pixel differs from its neighbours, so a view showing the wrong part of the map shows.
+QImage MakePicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
+    return picture;
+}
+
+} // namespace
+
+class MapWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<AppUnderTest> fixture_;
+    ScriptedPlatform* platform_ = nullptr;
+    Application* app_ = nullptr;
+
+    MapWindow& Map() { return *app_->Map(); }
+    QString PicturePath() const { return fixture_->Folder.filePath(QStringLiteral("map.png")); }
+
+    void OpenPicture(int width, int height) {
+        QVERIFY(MakePicture(width, height).save(PicturePath()));
+        app_->ShowMap(PicturePath().toStdString());
+        QVERIFY(Map().Picture() != nullptr);
+    }
+
+    // What the view shows, as screen pixels.
+    QImage Shown() { return Map().View()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+  private slots:
+    void init() {
+        fixture_ = std::make_unique<AppUnderTest>([](int) {});
+        platform_ = &fixture_->Platform;
+        app_ = fixture_->App.get();
+        QVERIFY(app_->Map() != nullptr);
+    }
+
+    void cleanup() {
+        fixture_->App.reset();
+        QCOMPARE(platform_->Unscripted, 0);
+        fixture_.reset();
+    }
+
+    void mapButtonOpensTheGridAloneWithoutAPicture() {
+        QVERIFY(!Map().isVisible());
+        app_->Windows().MapButton->click();
+        QVERIFY(Map().isVisible());
+        QVERIFY(Map().Picture() == nullptr);
+        QVERIFY(Map().Composite() != nullptr);
+        // the default 10 x 10 grid, flat sides up, side 44: 683 x 799
+        QCOMPARE(Map().Composite()->Width(), std::int64_t{683});
+        QCOMPARE(Map().Composite()->Height(), std::int64_t{799});
+    }
+
+    void viewAtActualSizeEqualsTheSavedComposite_data() {
+        QTest::addColumn<double>("side");
+        QTest::addColumn<double>("originX");
+        QTest::addColumn<double>("originY");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("stretch");
+        QTest::addColumn<bool>("integer");
+        QTest::newRow("integer grid") << 30.0 << 7.0 << -4.0 << 0.0 << 1.0 << true;
+        QTest::newRow("real-valued grid") << 30.25 << 6.5 << 3.75 << 1.5 << 1.02 << false;
+    }
+
+    void viewAtActualSizeEqualsTheSavedComposite() {
+        QFETCH(double, side);
+        QFETCH(double, originX);
+        QFETCH(double, originY);
+        QFETCH(double, angle);
+        QFETCH(double, stretch);
+        QFETCH(bool, integer);
+        OpenPicture(640, 420);
+        Map().SetPlacement({side, originX, originY, angle, stretch});
+        QCOMPARE(!Map().Composite()->Layout().Map().has_value(), integer);
+        Map().resize(700, 560);
+        Map().ActualSizeButton->click();
+        Map().View()->SetPan(QPointF(37, 21));
+        const QImage shown = Shown();
+        QVERIFY(shown.width() > 100 && shown.height() > 100);
+
+        const QString saved = fixture_->Folder.filePath(QStringLiteral("saved.png"));
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{saved.toStdString(), 0});
+        Map().SaveButton->click();
+        QVERIFY2(platform_->Messages.empty(),
+                 platform_->Messages.empty() ? "" : platform_->Messages.back().Text.c_str());
+        const QImage composite = QImage(saved).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(composite.size(), QSize(640, 420));
+        const int width = std::min(shown.width(), 640 - 37);
+        const int height = std::min(shown.height(), 420 - 21);
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (shown.pixel(x, y) != composite.pixel(x + 37, y + 21)) ++differing;
+        QCOMPARE(differing, 0);
+        // and the grid is really there: the view is not the bare picture
+        const QImage bare = MakePicture(640, 420);
+        int gridPixels = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (shown.pixel(x, y) != bare.pixel(x + 37, y + 21)) ++gridPixels;
+        QVERIFY(gridPixels > 1000);
+    }
+
+    void aSettingChangedInTheMainWindowShowsInTheMap() {
+        OpenPicture(500, 400);
+        Map().SetPlacement({20, 0, 0, 0, 1});
+        Map().ActualSizeButton->click();
+        Map().View()->SetPan(QPointF(0, 0));
+        const QImage before = Shown();
+        QCOMPARE(Map().Composite()->Layout().Columns(), 10);
+        QTest::mouseClick(app_->Windows().HexesPerRowSpin->UpButton(), Qt::LeftButton);
+        QCOMPARE(Map().Composite()->Layout().Columns(), 11);
+        const QImage wider = Shown();
+        QVERIFY(wider != before);
+        QTest::mouseClick(app_->Windows().NumberingCheck, Qt::LeftButton, {}, QPoint(8, 10));
+        QVERIFY(!Map().Composite()->Layout().Settings().Numbering);
+        QVERIFY(Shown() != wider);
+    }
+
+    void arrowKeysMoveTheGrid_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<bool>("integer");
+        QTest::newRow("right") << int(Qt::Key_Right) << int(Qt::NoModifier) << 11.0 << 20.0 << true;
+        QTest::newRow("left") << int(Qt::Key_Left) << int(Qt::NoModifier) << 9.0 << 20.0 << true;
+        QTest::newRow("shift up") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << 10.0 << 10.0
+                                  << true;
+        QTest::newRow("shift right")
+            << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 20.0 << 20.0 << true;
+        QTest::newRow("alt down") << int(Qt::Key_Down) << int(Qt::AltModifier) << 10.0 << 20.1
+                                  << false;
+        QTest::newRow("alt left") << int(Qt::Key_Left) << int(Qt::AltModifier) << 9.9 << 20.0
+                                  << false;
+    }
+
+    void arrowKeysMoveTheGrid() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(bool, integer);
+        OpenPicture(300, 200);
+        Map().SetPlacement({25, 10, 20, 0, 1});
+        QTest::keyClick(Map().View(), static_cast<Qt::Key>(key),
+                        static_cast<Qt::KeyboardModifiers>(modifiers));
+        QCOMPARE(Map().Placement().OriginX, x);
+        QCOMPARE(Map().Placement().OriginY, y);
+        QCOMPARE(Map().OriginXField->value(), x);
+        QCOMPARE(Map().OriginYField->value(), y);
+        QCOMPARE(!Map().Composite()->Layout().Map().has_value(), integer);
+    }
+
+    void fitSetsTheCountsThatCoverThePicture() {
+        OpenPicture(700, 500);
+        Map().SetPlacement({20, 0, 0, 0, 1});
+        Map().FitGridButton->click();
+        // flat sides up, side 20: 30 x columns + 11 wide, 35 x rows + 18 high (the export's sizes)
+        const HexLayout& layout = Map().Composite()->Layout();
+        QVERIFY(layout.ImageWidth() >= 700 && layout.ImageHeight() >= 500);
+        QCOMPARE(app_->Windows().HexesPerRowSpin->Number(), layout.Columns());
+        QCOMPARE(app_->Settings().CurrentSettings().HexesPerColumn, layout.Rows());
+        const GridSettings fewer = [&] {
+            GridSettings s = layout.Settings();
+            s.HexesPerRow -= 1;
+            s.HexesPerColumn -= 1;
+            return s;
+        }();
+        const Result<HexLayout> smaller = HexLayout::Create(fewer);
+        QVERIFY(smaller->ImageWidth() < 700 && smaller->ImageHeight() < 500);
+    }
+
+    void theAlignmentIsKeptBesideThePictureAndReadBack() {
+        OpenPicture(300, 200);
+        const MapPlacement placed{31.5, 12.25, -3.5, 0.75, 1.04};
+        Map().SetPlacement(placed);
+        Map().close();
+        const std::string kept = MapAlignmentPath(PicturePath().toStdString());
+        QVERIFY(QFile::exists(QString::fromStdString(kept)));
+        QFile text(QString::fromStdString(kept));
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QVERIFY(text.readAll().contains("angle = 0.75\n"));
+        // another map, moved elsewhere, and back to the first
+        const QString other = fixture_->Folder.filePath(QStringLiteral("other.png"));
+        QVERIFY(MakePicture(50, 40).save(other));
+        app_->ShowMap(other.toStdString());
+        QCOMPARE(Map().Placement().Angle, 0.0);
+        Map().SetPlacement({44, 1, 2, 0, 1});
+        app_->ShowMap(PicturePath().toStdString());
+        QCOMPARE(Map().Placement(), placed);
+        QCOMPARE(Map().AngleField->value(), 0.75);
+    }
+
+    void theGridAloneIsSavedTransparentAtThePicturesSize() {
+        OpenPicture(260, 180);
+        Map().SetPlacement({20, 15, 10, 0, 1});
+        const QString saved = fixture_->Folder.filePath(QStringLiteral("overlay"));
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{saved.toStdString(), 1});
+        Map().SaveButton->click();
+        QVERIFY(platform_->Messages.empty());
+        const QImage overlay(saved + QStringLiteral(".png"));
+        QCOMPARE(overlay.size(), QSize(260, 180));
+        QVERIFY(overlay.hasAlphaChannel());
+        // left of and above the grid's corner nothing is drawn; the grid's own pixels are there
+        QCOMPARE(qAlpha(overlay.pixel(5, 5)), 0);
+        QCOMPARE(qAlpha(overlay.pixel(14, 100)), 0);
+        int drawn = 0;
+        for (int y = 10; y < 180; ++y)
+            for (int x = 15; x < 260; ++x)
+                if (qAlpha(overlay.pixel(x, y)) != 0) ++drawn;
+        QVERIFY(drawn > 500);
+    }
+
+    void aFailedSaveIsReportedAndKeepsThePicture() {
+        OpenPicture(120, 90);
+        const QString folder = fixture_->Folder.filePath(QStringLiteral("no such folder/map.png"));
+        platform_->SaveFileAnswers.push_back(SaveFileChoice{folder.toStdString(), 0});
+        Map().SaveButton->click();
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
+        QVERIFY(platform_->Messages[0].Text.find(folder.toStdString()) != std::string::npos);
+        // the window's picture is not the export's: it is still the bare picture
+        const QImage bare = MakePicture(120, 90);
+        const RasterImage& kept = *Map().Picture();
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x)
+                QCOMPARE(kept.Row(y)[x] & 0xFFFFFFu,
+                         MakeColor(qRed(bare.pixel(x, y)), qGreen(bare.pixel(x, y)),
+                                   qBlue(bare.pixel(x, y))) &
+                             0xFFFFFFu);
+    }
+
+    void aPictureDroppedOnEitherWindowOpensInTheMap_data() {
+        QTest::addColumn<bool>("onMain");
+        QTest::newRow("main window") << true;
+        QTest::newRow("map window") << false;
+    }
+
+    void aPictureDroppedOnEitherWindowOpensInTheMap() {
+        QFETCH(bool, onMain);
+        QVERIFY(MakePicture(90, 70).save(PicturePath()));
+        if (!onMain) app_->ShowMap(); // a window is dropped on only when it is shown
+        QWidget* target = onMain ? app_->Windows().MainWindow : static_cast<QWidget*>(&Map());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/notes.txt"))});
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &refused);
+        QVERIFY(!refused.isAccepted());
+        data.setUrls({QUrl::fromLocalFile(PicturePath())});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(Map().isVisible());
+        QCOMPARE(Map().PicturePath(), PicturePath().toStdString());
+        QCOMPARE(Map().Composite()->Width(), std::int64_t{90});
+    }
+
+    void theMainWindowsSideIsTheMapsUntilTheMapChangesIt() {
+        app_->Windows().HexSideSpin->Editor()->selectAll();
+        QTest::keyClicks(app_->Windows().HexSideSpin->Editor(), QStringLiteral("30"));
+        QTest::keyClick(app_->Windows().HexSideSpin->Editor(), Qt::Key_Tab);
+        QCOMPARE(app_->Settings().Stored().HexSide, 30);
+        app_->ShowMap();
+        QCOMPARE(Map().Placement().Side, 30.0);
+        QCOMPARE(Map().SideField->value(), 30.0);
+        Map().SideField->setValue(30.5);
+        QCOMPARE(Map().Placement().Side, 30.5);
+        QVERIFY(Map().Composite()->Layout().Map().has_value());
+    }
+
+    void aBrokenPictureIsReportedAndChangesNothing() {
+        OpenPicture(120, 90);
+        const QString broken = fixture_->Folder.filePath(QStringLiteral("broken.png"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n and then nothing a picture needs");
+        file.close();
+        const RasterImage* before = Map().Picture();
+        QVERIFY(!Map().OpenPicture(broken.toStdString()));
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
+        QVERIFY(platform_->Messages[0].Text.find(broken.toStdString()) != std::string::npos);
+        QCOMPARE(Map().Picture(), before);
+        QCOMPARE(Map().PicturePath(), PicturePath().toStdString());
+    }
+};
+
+QTEST_MAIN(MapWindowTest)
+#include "MapWindowTest.moc"
