@@ -168,7 +168,9 @@ std::optional<std::string> RefusedOutput(const CommandOptions& options) {
     if (!WantsImage(options)) return std::nullopt;
     if (IsVector(options.Format)) {
         const std::string kind = options.Format == ImageFormat::Svg ? "svg" : "pdf";
-        if (!NameEndsInFormat(options.OutputPath, options.Format)) {
+        // Standard output takes an SVG or a PDF as it is written; a poster needs a file.
+        const bool stream = options.OutputPath == StandardOutputName && !options.Poster.Paper;
+        if (!stream && !NameEndsInFormat(options.OutputPath, options.Format)) {
             return "SVG and PDF output needs a file name ending in ." + kind;
         }
     }

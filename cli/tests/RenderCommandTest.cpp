@@ -134,7 +134,6 @@ TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
         {{"--output", "no/such/folder/grid.png"}, 1, "no/such/folder"},
         {{"--bogus"}, 2, "unknown option \"--bogus\""},
         {{"--output", "grid.jpg"}, 2, "\".jpg\""},
-        {{"--output", "-", "--format", "svg"}, 2, "needs a file name ending in .svg"},
         {{"--output", "grid", "--format", "pdf"}, 2, "needs a file name ending in .pdf"},
         {{"--side", "700"}, 2, "--side takes a number from 5 to 600, not \"700\""},
         {{"--dpi", "0"}, 2, "--dpi"},
@@ -441,6 +440,24 @@ TEST_F(RenderCommand, SvgAndPdfNamesGiveVectorFiles) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(ReadAll(folder_ / c.name).substr(0, std::strlen(c.start)), c.start);
         EXPECT_NE(run.out.find("Image file saved as: "), std::string::npos) << run.out;
+    }
+    // To standard output with --format, the same bytes as the file; the messages go to standard
+    // error.
+    for (const char* format : {"svg", "pdf"}) {
+        const CommandRun run =
+            RunCommand(folder_, {"--columns", "3", "--rows", "2", "--format", format, "-o", "-"},
+                       StandardOutput::Pipe);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string file = std::string("grid.") + (format[0] == 's' ? "svg" : "PDF");
+        const std::string written = ReadAll(folder_ / file);
+        if (format[0] == 's') {
+            EXPECT_EQ(run.out, written);
+        } else {
+            // A PDF carries the moment it was made.
+            EXPECT_EQ(run.out.substr(0, 5), "%PDF-");
+            EXPECT_EQ(run.out.size(), written.size());
+        }
+        EXPECT_NE(run.err.find("Image written to standard output"), std::string::npos) << run.err;
     }
 }
 
