@@ -3,6 +3,7 @@
 
 #include "common/Numbers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -153,6 +154,21 @@ Result<std::uint64_t> ParseMemorySize(const std::string& name, const char* text)
     if (scale == 0 || !(bytes >= 0x1p24) || bytes > 0x1p62)
         return Refuse<std::uint64_t>(name, takes, text);
     return static_cast<std::uint64_t>(bytes);
+}
+
+Result<std::uint64_t> ParsePixelLimit(const std::string& name, const char* text) {
+    if (SameLetters(text, "none")) return std::uint64_t{0};
+    const std::string_view digits(text);
+    const bool allDigits = !digits.empty() && digits.size() <= 19 &&
+                           std::all_of(digits.begin(), digits.end(), [](char c) {
+                               return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                           });
+    const std::uint64_t value = allDigits ? std::strtoull(text, nullptr, 10) : 0;
+    if (value == 0) {
+        return Refuse<std::uint64_t>(
+            name, "a whole number of pixels from 1, such as 20000000000, or none", text);
+    }
+    return value;
 }
 
 bool IsOff(const char* text) {

@@ -277,6 +277,7 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
     request.OffsetY =
         options.OriginY ? static_cast<std::int64_t>(*options.OriginY) : options.OffsetY;
     request.MemoryBudget = options.MaxMemory.value_or(0);
+    request.MaxPixels = options.MaxPixels.value_or(DefaultMaxPixels);
 
     ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
     TerminalReporter reporter(progress, messages);

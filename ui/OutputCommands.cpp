@@ -66,8 +66,15 @@ void OutputCommands::Create() {
     CELLWEAVE_MARK_LINE();
     // A grid larger than memory is not drawn whole: it is saved band by band, as the command
     // saves it; only the clipboard and the preview need it whole.
-    if (const std::optional<HexLayout> layout = GridLayout();
-        layout && !WholeGridFits(*layout, memoryBudget_)) {
+    const std::optional<HexLayout> layout = GridLayout();
+    // Refused before any work starts, as the command refuses it.
+    if (const auto refused = layout ? PixelLimitRefusal(layout->ImageWidth(), layout->ImageHeight(),
+                                                        DefaultMaxPixels)
+                                    : std::nullopt) {
+        reporter_.ShowError("Image is too large!\r\n" + *refused);
+        return;
+    }
+    if (layout && !WholeGridFits(*layout, memoryBudget_)) {
         ExportLargeGrid(*layout);
         return;
     }
@@ -209,6 +216,7 @@ Status OutputCommands::WriteGridFile(const std::string& path, const HexLayout& l
                                               : ImageFormat::Png;
     request.Drawn = drawn;
     request.MemoryBudget = memoryBudget_;
+    request.MaxPixels = DefaultMaxPixels;
     ProgressOnWindow progress(reporter_, drawn == nullptr);
     return ExportGrid(layout, swatches_.NumberFont(), request, progress);
 }
