@@ -61,6 +61,32 @@ TEST(PhysicalSize, ChoosesTheSideWhoseHexesComeNearest) {
     EXPECT_FALSE(ChooseHexSide(GridSettings{}, 0.001, 96));
 }
 
+// A length gives a side within the 5 to 600 pixels --side takes, or is refused with the side it
+// would need; the ends of the range are reached.
+TEST(PhysicalSize, SidesStayWithinTheRangeOfSide) {
+    const struct {
+        double Pixels;     // across flats at 96 ppi
+        std::int32_t Side; // 0: refused
+        const char* Refusal;
+    } cases[] = {
+        {5000, 0, "the hex side would be 2887 pixels, outside the 5 to 600 pixels a side may have"},
+        {1045, 0, "the hex side would be 603 pixels, outside the 5 to 600 pixels a side may have"},
+        {1040, 600, ""},
+        {8, 5, ""},
+        {6, 0, "the hex side would be 3 pixels, outside the 5 to 600 pixels a side may have"},
+    };
+    for (const auto& c : cases) {
+        const Result<HexSideChoice> choice = ChooseHexSide(GridSettings{}, c.Pixels / 96, 96);
+        if (c.Side != 0) {
+            ASSERT_TRUE(choice) << c.Pixels << ": " << choice.Error();
+            EXPECT_EQ(choice->HexSide, c.Side) << c.Pixels;
+        } else {
+            ASSERT_FALSE(choice) << c.Pixels << " gave " << choice->HexSide;
+            EXPECT_EQ(choice.Error(), c.Refusal);
+        }
+    }
+}
+
 TEST(PhysicalSize, SaysWhatItAchievedInTheTypedUnit) {
     const HexSideChoice choice{109, 188, 0};
     EXPECT_EQ(AchievedSizeText(choice, "mm", 300), "hex 15.92 mm across flats at 300 ppi");
