@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <sys/mount.h>
 #include <vector>
 
 namespace cellweave {
@@ -22,10 +27,16 @@ class CommandLimits : public ::testing::Test {
         fs::create_directories(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
-    bool Empty() const {
-        for (const auto& entry : fs::directory_iterator(folder_))
-            if (entry.path().filename().string()[0] != '.') return false;
-        return true;
+    bool Empty() const { return FilesIn(folder_).empty(); }
+    // Every file, hidden ones included, but the command's captured output.
+    static std::vector<std::string> FilesIn(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename();
+            if (name != ".stdout" && name != ".stderr") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
     fs::path folder_;
 };
@@ -87,6 +98,74 @@ TEST_F(CommandLimits, ImageAboveThePixelLimitIsRefusedAtOnce) {
     EXPECT_EQ(low.exitCode, 1);
     EXPECT_NE(low.err.find("Image is too large!"), std::string::npos) << low.err;
     EXPECT_TRUE(Empty());
+}
+
+// Every output that outgrows the room it has: the system's reason, exit 1, the old file as it
+// was and no temporary file beside it.
+const std::vector<std::vector<std::string>> LargeOutputs = {{"-o", "grid.png"},
+                                                            {"-o", "grid.bmp"},
+                                                            {"-o", "grid.svg"},
+                                                            {"-o", "grid.pdf"},
+                                                            {"-o", "grid.pdf", "--poster", "a4"}};
+const std::vector<std::string> LargeGrid = {"--columns", "40", "--rows", "30", "-q"};
+
+void ExpectOldFileKept(const fs::path& folder, const std::vector<std::string>& output,
+                       const CommandRun& run, const char* reason,
+                       const std::vector<std::string>& files) {
+    SCOPED_TRACE(output.size() > 2 ? "poster" : output[1]);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(folder / output[1]), "the old file");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        if (name != ".stdout" && name != ".stderr") left.push_back(name);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, files);
+}
+
+TEST_F(CommandLimits, FileSizeLimitEndsTheWriteAndKeepsTheOldFile) {
+    for (const auto& output : LargeOutputs) {
+        std::ofstream(folder_ / output[1]) << "the old file";
+        std::vector<std::string> args = LargeGrid;
+        args.insert(args.end(), output.begin(), output.end());
+        const CommandRun run = RunCommand(folder_, args, StandardOutput::File, 16 << 10);
+        ExpectOldFileKept(folder_, output, run, "File too large", {output[1]});
+        fs::remove(folder_ / output[1]);
+    }
+}
+
+// A disk of 16 KiB of its own, mounted by the test (which needs root, or is skipped).
+class SmallDisk : public CommandLimits {
+  protected:
+    void SetUp() override {
+        CommandLimits::SetUp();
+        disk_ = folder_ / "disk";
+        fs::create_directory(disk_);
+        if (mount("cellweave-test", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                  "size=16k,mode=0700") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        }
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+        CommandLimits::TearDown();
+    }
+    fs::path disk_;
+    bool mounted_ = false;
+};
+
+TEST_F(SmallDisk, FullDiskEndsTheWriteAndKeepsTheOldFile) {
+    for (const auto& output : LargeOutputs) {
+        std::ofstream(disk_ / output[1]) << "the old file";
+        std::vector<std::string> args = LargeGrid;
+        args.insert(args.end(), output.begin(), output.end());
+        const CommandRun run = RunCommand(disk_, args);
+        ExpectOldFileKept(disk_, output, run, "No space left on device", {output[1]});
+        fs::remove(disk_ / output[1]);
+    }
 }
 
 } // namespace
