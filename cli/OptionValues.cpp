@@ -74,6 +74,16 @@ template <class T, std::size_t N> const char* ChoiceName(T value, const Choice<T
     return choices[N - 1].Name; // the renderer takes any other value as the last
 }
 
+// A settings file with such a byte in a line is no settings file to the command's reader, so a
+// value that goes into one may not hold it.
+bool HasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const char* FormatName(ImageFormat format) {
@@ -212,7 +222,8 @@ std::string NumberingSchemeName(NumberingScheme scheme) {
 
 Result<std::string> ParseFirstNumberText(const std::string& name, const char* text) {
     const unsigned char first = static_cast<unsigned char>(text[0]);
-    if (!std::isdigit(first) && !(first < 0x80 && std::isalpha(first))) {
+    if ((!std::isdigit(first) && !(first < 0x80 && std::isalpha(first))) ||
+        HasControlCharacter(text)) {
         return Refuse<std::string>(name, "a number or letters such as 1, 05 or AA", text);
     }
     std::string value = text;
@@ -252,6 +263,10 @@ std::string ColorText(Color color) {
 // Read from the end: the style words, then the size; the words before it, however many, are the
 // face, as face names have blanks in them.
 Result<NumberFontSpec> ParseFontSpec(const std::string& name, const char* text) {
+    if (HasControlCharacter(text)) {
+        return Refuse<NumberFontSpec>(
+            name, "a font without control characters, such as \"Arial Narrow 8\"", text);
+    }
     std::vector<std::string> words;
     std::istringstream in(text);
     for (std::string word; in >> word;) words.push_back(word);

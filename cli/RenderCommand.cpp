@@ -12,6 +12,7 @@
 #include "faults/FailureReport.h"
 #include "files/TemporaryFileCleanup.h"
 #include "render/HexLayout.h"
+#include "settings/ControlRanges.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
 
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace cellweave;
 
@@ -357,7 +359,15 @@ int Run(const CommandOptions& options) {
     Physical physical;
     if (const int failed = ApplyPhysicalOptions(options, *file, messages, physical); failed != 0)
         return failed;
-    const GridSettings settings = DeriveGridSettings(*file);
+    GridSettings settings = DeriveGridSettings(*file);
+    // Drawn as the window draws it: within its controls' ranges, said in one line.
+    if (const std::vector<std::string> changed = BringIntoControlRanges(settings);
+        !changed.empty()) {
+        std::string line = "warning: settings outside the window's ranges were brought into them:";
+        for (const std::string& change : changed)
+            line += (&change == &changed[0] ? " " : ", ") + change;
+        SayError(line);
+    }
 
     if (SettingsToStandardOutput(options)) {
         // Through the descriptor as it is: a pipe, a socket or a file opened for appending.

@@ -8,6 +8,7 @@
 #include "output/BmpWriter.h"
 #include "output/PngWriter.h"
 #include "render/HexGeometry.h"
+#include "settings/ControlRanges.h"
 #include "ui/ImageConvert.h"
 #include "ui/Platform.h"
 #include "ui/PrintScaling.h"
@@ -49,15 +50,17 @@ OutputCommands::OutputCommands(CommandContext& context, RenderReporter& reporter
 int OutputCommands::RenderHexGrid() {
     const GridSettings& stored = settings_.Stored();
     return renderer_.CreateHexGrid(settings_.CurrentSettings(), swatches_.NumberFont(),
-                                   stored.HexesPerColumn, stored.HexesPerRow);
+                                   CountWithinControlRange(stored.HexesPerColumn),
+                                   CountWithinControlRange(stored.HexesPerRow));
 }
 
 // The grid the window's settings and counts make; none for settings the renderer refuses, which
 // it then reports itself.
 std::optional<HexLayout> OutputCommands::GridLayout() const {
     const GridSettings& stored = settings_.Stored();
-    Result<HexLayout> layout =
-        HexLayout::Create(settings_.CurrentSettings(), stored.HexesPerColumn, stored.HexesPerRow);
+    Result<HexLayout> layout = HexLayout::Create(settings_.CurrentSettings(),
+                                                 CountWithinControlRange(stored.HexesPerColumn),
+                                                 CountWithinControlRange(stored.HexesPerRow));
     if (!layout) return std::nullopt;
     return std::move(*layout);
 }

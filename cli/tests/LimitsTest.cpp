@@ -2,6 +2,7 @@
 // The limits a user can see and lift, through the built command.
 #include "cli/CommandLine.h"
 #include "cli/tests/CommandRun.h"
+#include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,65 @@ TEST_F(SmallDisk, FullDiskEndsTheWriteAndKeepsTheOldFile) {
         const CommandRun run = RunCommand(disk_, args);
         ExpectOldFileKept(disk_, output, run, "No space left on device", {output[1]});
         fs::remove(disk_ / output[1]);
+    }
+}
+
+// What --save-settings writes, --settings reads back: a control character in a text that goes
+// into the file is refused on the command line.
+TEST_F(CommandLimits, TextsWithControlCharactersAreNotSaved) {
+    const struct {
+        const char* Option;
+        std::string Value;
+    } cases[] = {
+        {"--first-row", std::string("A\x01")},
+        {"--first-column", std::string("1\t2")},
+        {"--font", std::string("Arial\x1b Narrow 8")},
+        {"--font", std::string("Arial Narrow\x7f 8")},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run =
+            RunCommand(folder_, {c.Option, c.Value, "--save-settings", "VKZ.dat"});
+        EXPECT_EQ(run.exitCode, 2) << c.Option << ": " << run.err;
+        EXPECT_NE(run.err.find(std::string(c.Option) + " takes"), std::string::npos) << run.err;
+        EXPECT_TRUE(Empty());
+    }
+    // Letters and a face of several words still go in and come back.
+    ASSERT_EQ(RunCommand(folder_, {"--first-row", "ab", "--font", "DejaVu Sans 9",
+                                   "--save-settings", "VKZ.dat"})
+                  .exitCode,
+              0);
+    const CommandRun shown = RunCommand(folder_, {"--settings", "VKZ.dat", "--show-settings"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("first-row = AB\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("font = DejaVu Sans 9\n"), std::string::npos) << shown.out;
+}
+
+// A settings file's values beyond the window's controls are drawn as the controls would allow
+// them, with one warning line: the thickness of 100000 takes no longer than 9.
+TEST_F(CommandLimits, SettingsBeyondTheControlsAreBroughtIntoTheirRanges) {
+    GridSettings wild;
+    wild.LineThickness = 100000;
+    wild.HexSide = 5000;
+    wild.HexesPerRow = wild.HexesPerColumn = 3;
+    std::ofstream(folder_ / "wild.dat", std::ios::binary)
+        << FormatSettingsFile(MakeSettingsFile(wild));
+    GridSettings tame = wild;
+    tame.LineThickness = 9;
+    tame.HexSide = 600;
+    std::ofstream(folder_ / "tame.dat", std::ios::binary)
+        << FormatSettingsFile(MakeSettingsFile(tame));
+    for (const char* format : {"png", "svg"}) {
+        const std::string name = std::string("wild.") + format;
+        const CommandRun run = RunCommand(folder_, {"-q", "-s", "wild.dat", "-o", name});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "cellweave-render: warning: settings outside the window's ranges were "
+                           "brought into them: hex side 5000 read as 600, line thickness 100000 "
+                           "read as 9\n");
+        const std::string tameName = std::string("tame.") + format;
+        const CommandRun tameRun = RunCommand(folder_, {"-q", "-s", "tame.dat", "-o", tameName});
+        ASSERT_EQ(tameRun.exitCode, 0) << tameRun.err;
+        EXPECT_EQ(tameRun.err, "");
+        EXPECT_EQ(ReadAll(folder_ / name), ReadAll(folder_ / tameName)) << format;
     }
 }
 
