@@ -2,6 +2,7 @@
 #include "cli/OptionValues.h"
 
 #include "common/Numbers.h"
+#include "common/PlainDecimal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -123,18 +124,8 @@ Result<double> ParseDecimal(const std::string& name, const char* text, double lo
                               " to " + DecimalText(static_cast<std::int64_t>(high));
     // Digits with an optional sign and decimal point: no blanks, hexadecimal or exponents.
     const std::string_view digits(text);
-    const std::size_t start = !digits.empty() && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
-    bool point = false, digit = false;
-    for (std::size_t k = start; k < digits.size(); ++k) {
-        if (digits[k] == '.' && !point) {
-            point = true;
-        } else if (std::isdigit(static_cast<unsigned char>(digits[k]))) {
-            digit = true;
-        } else {
-            return Refuse<double>(name, takes, text);
-        }
-    }
-    if (!digit) return Refuse<double>(name, takes, text);
+    if (PlainDecimalLength(digits, true) != digits.size() || digits.empty())
+        return Refuse<double>(name, takes, text);
     const double value = std::strtod(text, nullptr);
     if (!(value >= low && value <= high)) return Refuse<double>(name, takes, text);
     return value;
@@ -142,12 +133,11 @@ Result<double> ParseDecimal(const std::string& name, const char* text, double lo
 
 Result<std::uint64_t> ParseMemorySize(const std::string& name, const char* text) {
     const std::string takes = "a size of at least 16M, such as 512M or 2G";
-    if (!std::isdigit(static_cast<unsigned char>(text[0])))
-        return Refuse<std::uint64_t>(name, takes, text);
-    char* end = nullptr;
-    errno = 0;
-    const double number = std::strtod(text, &end);
-    if (errno != 0) return Refuse<std::uint64_t>(name, takes, text);
+    // The number's grammar is every option's: "0x10M", "1e3G" and " 5G" are refused.
+    const std::size_t length = PlainDecimalLength(text, false);
+    if (length == 0) return Refuse<std::uint64_t>(name, takes, text);
+    const double number = std::strtod(std::string(text, length).c_str(), nullptr);
+    const char* end = text + length;
     std::string unit = end;
     for (char& ch : unit) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     double scale = 0;

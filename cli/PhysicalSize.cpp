@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/PhysicalSize.h"
 
+#include "common/PlainDecimal.h"
 #include "render/HexLayout.h"
 
 #include <cerrno>
@@ -33,11 +34,12 @@ Result<Length> ParseLength(const std::string& text, double pixelsPerInch) {
     auto bad = [&](const std::string& why) {
         return Result<Length>::Failure("--hex-size \"" + text + "\": " + why);
     };
-    const char* start = text.c_str();
-    char* end = nullptr;
+    // The number's grammar is every option's: no leading blank, hexadecimal or exponent.
+    const std::size_t length = PlainDecimalLength(text, true);
+    if (length == 0) return bad("not a number with a unit (mm, cm, in, pt or px)");
     errno = 0;
-    const double value = std::strtod(start, &end);
-    if (end == start) return bad("not a number with a unit (mm, cm, in, pt or px)");
+    const double value = std::strtod(text.substr(0, length).c_str(), nullptr);
+    const char* end = text.c_str() + length;
     const Unit* unit = UnitOf(end);
     if (unit == nullptr) return bad("the unit must be mm, cm, in, pt or px");
     if (errno != 0 || !std::isfinite(value) || !(value > 0))

@@ -228,5 +228,52 @@ TEST_F(CommandLimits, SettingsBeyondTheControlsAreBroughtIntoTheirRanges) {
     }
 }
 
+// Every option's number follows one grammar: what whole-number options refuse (hexadecimal,
+// exponents, blanks) sizes and lengths refuse too.
+TEST(CommandLineLimits, OneNumberGrammarForEveryOption) {
+    const struct {
+        const char* Option;
+        const char* Value;
+    } refused[] = {
+        {"--max-memory", "0x10M"}, {"--max-memory", "1e3G"}, {"--max-memory", " 512M"},
+        {"--max-memory", "+512M"}, {"--max-memory", "infG"}, {"--hex-size", " 5mm"},
+        {"--hex-size", "1e1mm"},   {"--hex-size", "0x10mm"}, {"--hex-size", "infmm"},
+        {"--columns", "0x10"},     {"--columns", "1e3"},     {"--columns", " 5"},
+        {"--side", "1e2"},         {"--side", " 50"},
+    };
+    for (const auto& c : refused) {
+        const Result<CommandOptions> parsed = Parse({c.Option, c.Value});
+        EXPECT_FALSE(parsed) << c.Option << " " << c.Value;
+        if (!parsed) {
+            EXPECT_NE(parsed.Error().find(c.Value), std::string::npos) << parsed.Error();
+        }
+    }
+    EXPECT_EQ(*Parse({"--max-memory", "1.5G"})->MaxMemory, 3ull << 29);
+    EXPECT_EQ(*Parse({"--max-memory", "512MiB"})->MaxMemory, 512ull << 20);
+    EXPECT_TRUE(Parse({"--hex-size", "1.5 in"}));
+    EXPECT_TRUE(Parse({"--hex-size", "16mm"}));
+}
+
+TEST_F(CommandLimits, AnInvalidThreadCountIsSaid) {
+    for (const char* value : {"two", "0", " 2", "-1"}) {
+        setenv("CELLWEAVE_THREADS", value, 1);
+        const CommandRun run = RunCommand(folder_, {"-q", "--columns", "2", "--rows", "2"});
+        unsetenv("CELLWEAVE_THREADS");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find(std::string("warning: CELLWEAVE_THREADS=\"") + value +
+                               "\" is not a whole number of threads from 1 to 256; using "),
+                  std::string::npos)
+            << run.err;
+        // Once, however many times the count is asked for.
+        EXPECT_EQ(run.err.find("CELLWEAVE_THREADS", run.err.find("CELLWEAVE_THREADS") + 20),
+                  std::string::npos)
+            << run.err;
+    }
+    setenv("CELLWEAVE_THREADS", "2", 1);
+    const CommandRun good = RunCommand(folder_, {"-q", "--columns", "2", "--rows", "2"});
+    unsetenv("CELLWEAVE_THREADS");
+    EXPECT_EQ(good.err, "");
+}
+
 } // namespace
 } // namespace cellweave

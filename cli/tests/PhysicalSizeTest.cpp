@@ -16,15 +16,15 @@ TEST(PhysicalSize, ReadsLengthsWithTheirUnits) {
         double Inches;
     } good[] = {
         {"16mm", 16 / 25.4}, {"1.6cm", 1.6 / 2.54}, {"1in", 1},       {"1.5 in", 1.5},
-        {"72pt", 1},         {"48px", 0.5},         {"0.25in", 0.25}, {"2e1mm", 20 / 25.4},
+        {"72pt", 1},         {"48px", 0.5},         {"0.25in", 0.25},
     };
     for (const auto& c : good) {
         const Result<Length> length = ParseLength(c.Text, 96);
         ASSERT_TRUE(length) << c.Text << ": " << length.Error();
         EXPECT_NEAR(length->Inches, c.Inches, 1e-12) << c.Text;
     }
-    for (const char* bad :
-         {"16 parsecs", "-3mm", "0", "0mm", "mm", "", "16", "16mmm", "nanmm", "infin", "1e999in"}) {
+    for (const char* bad : {"16 parsecs", "-3mm", "0", "0mm", "mm", "", "16", "16mmm", "nanmm",
+                            "infin", "1e999in", "2e1mm", " 5mm", "0x10mm"}) {
         const Result<Length> length = ParseLength(bad, 96);
         EXPECT_FALSE(length) << bad;
         EXPECT_NE(length.Error().find("\"" + std::string(bad) + "\""), std::string::npos)
