@@ -31,6 +31,8 @@ const ControlRange Ranges[] = {
 std::vector<std::string> BringIntoControlRanges(GridSettings& settings) {
     std::vector<std::string> changed;
     for (const ControlRange& range : Ranges) {
+        // The stub size is drawn only for sideless hexes; otherwise its value does not matter.
+        if (range.Field == &GridSettings::StubSize && !settings.Sideless) continue;
         std::int32_t& value = settings.*range.Field;
         const std::int32_t within = value > range.High                                 ? range.High
                                     : value < range.Low && value >= range.RefusedBelow ? range.Low

@@ -33,6 +33,7 @@ TEST(ControlRanges, ValuesOutsideTheControlsAreBroughtIntoThemOnceEach) {
     };
     for (const auto& c : cases) {
         GridSettings settings;
+        settings.Sideless = true;
         settings.*c.Field = c.Value;
         GridSettings expected = settings;
         expected.*c.Field = c.Within;
@@ -46,6 +47,11 @@ TEST(ControlRanges, ValuesOutsideTheControlsAreBroughtIntoThemOnceEach) {
     EXPECT_EQ(
         BringIntoControlRanges(several),
         (std::vector<std::string>{"hex side 9000 read as 600", "line thickness 50 read as 9"}));
+    // Without sideless hexes the stub size is not drawn, and left alone.
+    GridSettings whole;
+    whole.StubSize = 0;
+    EXPECT_TRUE(BringIntoControlRanges(whole).empty());
+    EXPECT_EQ(whole.StubSize, 0);
     EXPECT_EQ(CountWithinControlRange(5000), 1000);
     EXPECT_EQ(CountWithinControlRange(-2), -2);
 }
