@@ -149,6 +149,10 @@ Problem TakeMaxMemory(Parsing& p, const std::string& name, const char* value) {
     return Take(p.Options.MaxMemory, ParseMemorySize(name, value));
 }
 
+Problem TakeMaxPixels(Parsing& p, const std::string& name, const char* value) {
+    return Take(p.Options.MaxPixels, ParsePixelLimit(name, value));
+}
+
 // A whole side sets the setting; one with decimals sets it to the nearest whole side too, so
 // that --show-settings and --save-settings keep the nearest grid, and draws the real one.
 Problem TakeSide(Parsing& p, const std::string& name, const char* value) {
@@ -320,6 +324,7 @@ const OptionEntry OptionTable[] = {
     {"find-grid", optional_argument, 0, TakeFindGrid},
     {"grid-only", Alone, 0, SetOption<&C::GridOnly>},
     {"max-memory", Value, 0, TakeMaxMemory},
+    {"max-pixels", Value, 0, TakeMaxPixels},
     {"poster", Value, 0, TakePoster},
     {"margin", Value, 0, TakePaperLength<&PosterOptions::MarginPoints, &PosterOptions::MarginText>},
     {"overlap", Value, 0,
@@ -771,6 +776,9 @@ the defaults.
       --max-memory SIZE  the memory the pixels may take (such as 512M or 2G; default half the
                          memory available): the grid is drawn and saved band by band, in bands
                          that fit, so that grids larger than memory can be made
+      --max-pixels N|none  refuse images of more than N pixels before drawing anything
+                         (default 10000000000, 10 Gpx: the 1000 x 1000 grid of side 44 is
+                         5 Gpx); none lifts the limit
   -q, --quiet            no progress bar and no messages but errors
   -h, --help             show this text
   -V, --version          show the program's name and version

@@ -77,6 +77,8 @@ struct CommandOptions {
     // --max-memory: above this a grid is drawn and saved band by band; none: half of what the
     // machine can give.
     std::optional<std::uint64_t> MaxMemory;
+    // --max-pixels: the largest image made; none (0) lifts the limit.
+    std::optional<std::uint64_t> MaxPixels;
 
     // --edges, --georef, --crs and --world-file: the GIS files and the picture's world file.
     GisOptions Gis;

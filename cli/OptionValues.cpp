@@ -4,7 +4,9 @@
 #include "common/ColorNames.h"
 
 #include "common/Numbers.h"
+#include "common/PlainDecimal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -76,6 +78,16 @@ template <class T, std::size_t N> const char* ChoiceName(T value, const Choice<T
     return choices[N - 1].Name; // the renderer takes any other value as the last
 }
 
+// A settings file with such a byte in a line is no settings file to the command's reader, so a
+// value that goes into one may not hold it.
+bool HasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const char* FormatName(ImageFormat format) {
@@ -115,18 +127,8 @@ Result<double> ParseDecimal(const std::string& name, const char* text, double lo
                               " to " + DecimalText(static_cast<std::int64_t>(high));
     // Digits with an optional sign and decimal point: no blanks, hexadecimal or exponents.
     const std::string_view digits(text);
-    const std::size_t start = !digits.empty() && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
-    bool point = false, digit = false;
-    for (std::size_t k = start; k < digits.size(); ++k) {
-        if (digits[k] == '.' && !point) {
-            point = true;
-        } else if (std::isdigit(static_cast<unsigned char>(digits[k]))) {
-            digit = true;
-        } else {
-            return Refuse<double>(name, takes, text);
-        }
-    }
-    if (!digit) return Refuse<double>(name, takes, text);
+    if (PlainDecimalLength(digits, true) != digits.size() || digits.empty())
+        return Refuse<double>(name, takes, text);
     const double value = std::strtod(text, nullptr);
     if (!(value >= low && value <= high)) return Refuse<double>(name, takes, text);
     return value;
@@ -134,12 +136,11 @@ Result<double> ParseDecimal(const std::string& name, const char* text, double lo
 
 Result<std::uint64_t> ParseMemorySize(const std::string& name, const char* text) {
     const std::string takes = "a size of at least 16M, such as 512M or 2G";
-    if (!std::isdigit(static_cast<unsigned char>(text[0])))
-        return Refuse<std::uint64_t>(name, takes, text);
-    char* end = nullptr;
-    errno = 0;
-    const double number = std::strtod(text, &end);
-    if (errno != 0) return Refuse<std::uint64_t>(name, takes, text);
+    // The number's grammar is every option's: "0x10M", "1e3G" and " 5G" are refused.
+    const std::size_t length = PlainDecimalLength(text, false);
+    if (length == 0) return Refuse<std::uint64_t>(name, takes, text);
+    const double number = std::strtod(std::string(text, length).c_str(), nullptr);
+    const char* end = text + length;
     std::string unit = end;
     for (char& ch : unit) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     double scale = 0;
@@ -156,6 +157,21 @@ Result<std::uint64_t> ParseMemorySize(const std::string& name, const char* text)
     if (scale == 0 || !(bytes >= 0x1p24) || bytes > 0x1p62)
         return Refuse<std::uint64_t>(name, takes, text);
     return static_cast<std::uint64_t>(bytes);
+}
+
+Result<std::uint64_t> ParsePixelLimit(const std::string& name, const char* text) {
+    if (SameLetters(text, "none")) return std::uint64_t{0};
+    const std::string_view digits(text);
+    const bool allDigits = !digits.empty() && digits.size() <= 19 &&
+                           std::all_of(digits.begin(), digits.end(), [](char c) {
+                               return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                           });
+    const std::uint64_t value = allDigits ? std::strtoull(text, nullptr, 10) : 0;
+    if (value == 0) {
+        return Refuse<std::uint64_t>(
+            name, "a whole number of pixels from 1, such as 20000000000, or none", text);
+    }
+    return value;
 }
 
 bool IsOff(const char* text) {
@@ -199,7 +215,8 @@ std::string NumberingSchemeName(NumberingScheme scheme) {
 
 Result<std::string> ParseFirstNumberText(const std::string& name, const char* text) {
     const unsigned char first = static_cast<unsigned char>(text[0]);
-    if (!std::isdigit(first) && !(first < 0x80 && std::isalpha(first))) {
+    if ((!std::isdigit(first) && !(first < 0x80 && std::isalpha(first))) ||
+        HasControlCharacter(text)) {
         return Refuse<std::string>(name, "a number or letters such as 1, 05 or AA", text);
     }
     std::string value = text;
@@ -246,6 +263,10 @@ std::string ColorText(Color color) {
 // Read from the end: the style words, then the size; the words before it, however many, are the
 // face, as face names have blanks in them.
 Result<NumberFontSpec> ParseFontSpec(const std::string& name, const char* text) {
+    if (HasControlCharacter(text)) {
+        return Refuse<NumberFontSpec>(
+            name, "a font without control characters, such as \"Arial Narrow 8\"", text);
+    }
     std::vector<std::string> words;
     std::istringstream in(text);
     for (std::string word; in >> word;) words.push_back(word);

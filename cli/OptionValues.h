@@ -33,6 +33,9 @@ Result<double> ParseDecimal(const std::string& name, const char* text, double lo
 
 Result<std::uint64_t> ParseMemorySize(const std::string& name, const char* text);
 
+// --max-pixels: a whole number of pixels, at least 1, or "none" for no limit (0).
+Result<std::uint64_t> ParsePixelLimit(const std::string& name, const char* text);
+
 // "off" turns off a setting that otherwise takes a value (--sideless, --markers, --numbering).
 bool IsOff(const char* text);
 

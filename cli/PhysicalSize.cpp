@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/PhysicalSize.h"
 
+#include "common/PlainDecimal.h"
 #include "render/HexLayout.h"
 
 #include <cerrno>
@@ -19,9 +20,6 @@ struct Unit {
 
 constexpr Unit kUnits[] = {{"mm", 25.4}, {"cm", 2.54}, {"in", 1}, {"pt", 72}, {"px", 0}};
 
-// The canvas keeps coordinates within +-65000; a hex side beyond that cannot be drawn.
-constexpr std::int32_t kLargestHexSide = 65000;
-
 const Unit* UnitOf(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     for (const Unit& unit : kUnits) {
@@ -36,11 +34,12 @@ Result<Length> ParseLength(const std::string& text, double pixelsPerInch) {
     auto bad = [&](const std::string& why) {
         return Result<Length>::Failure("--hex-size \"" + text + "\": " + why);
     };
-    const char* start = text.c_str();
-    char* end = nullptr;
+    // The number's grammar is every option's: no leading blank, hexadecimal or exponent.
+    const std::size_t length = PlainDecimalLength(text, true);
+    if (length == 0) return bad("not a number with a unit (mm, cm, in, pt or px)");
     errno = 0;
-    const double value = std::strtod(start, &end);
-    if (end == start) return bad("not a number with a unit (mm, cm, in, pt or px)");
+    const double value = std::strtod(text.substr(0, length).c_str(), nullptr);
+    const char* end = text.c_str() + length;
     const Unit* unit = UnitOf(end);
     if (unit == nullptr) return bad("the unit must be mm, cm, in, pt or px");
     if (errno != 0 || !std::isfinite(value) || !(value > 0))
@@ -54,17 +53,25 @@ Result<HexSideChoice> ChooseHexSide(const GridSettings& settings, double acrossF
     // 2 x LongLeg is about HexSide x sqrt(3); the rounding of LongLeg is settled by trying the
     // neighbours of that estimate.
     const double estimate = wanted / std::sqrt(3.0);
-    if (!(estimate < kLargestHexSide + 2))
-        return Result<HexSideChoice>::Failure("a hex that large cannot be drawn");
-    if (!(wanted >= 1))
-        return Result<HexSideChoice>::Failure("a hex that small is less than one pixel across");
+    // The sides --side takes; the nearest side is found among them and their neighbours, so a
+    // length just past either end is refused by the side it would need.
+    const auto outside = [&](double side) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the hex side would be %.0f pixels, outside the %d to %d pixels a side may "
+                      "have",
+                      side, SmallestHexSide, LargestHexSide);
+        return Result<HexSideChoice>::Failure(text);
+    };
+    if (!(estimate < LargestHexSide + 2)) return outside(estimate);
+    if (!(estimate > SmallestHexSide - 2)) return outside(estimate);
     HexSideChoice best;
     double bestMiss = 0;
     GridSettings probe = settings;
     probe.LineThickness = 1; // the legs do not depend on it
     for (std::int64_t side = std::llround(estimate) - 2; side <= std::llround(estimate) + 2;
          ++side) {
-        if (side < 1 || side > kLargestHexSide) continue;
+        if (side < 1) continue;
         probe.HexSide = static_cast<std::int32_t>(side);
         const std::int64_t flats = 2 * HexLayout::Create(probe, 1, 1)->Geometry().LongLeg;
         // Among sides with the same flats, the one whose exact hexagon is nearest.
@@ -75,6 +82,8 @@ Result<HexSideChoice> ChooseHexSide(const GridSettings& settings, double acrossF
             bestMiss = miss;
         }
     }
+    if (best.HexSide < SmallestHexSide || best.HexSide > LargestHexSide)
+        return outside(best.HexSide);
     return best;
 }
 

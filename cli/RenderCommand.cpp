@@ -13,6 +13,7 @@
 #include "files/TemporaryFileCleanup.h"
 #include "gridfind/GridFinder.h"
 #include "render/HexLayout.h"
+#include "settings/ControlRanges.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsFile.h"
 
@@ -328,6 +329,7 @@ int RenderAndWrite(const CommandOptions& options, const GridSettings& settings,
         options.OriginY ? static_cast<std::int64_t>(*options.OriginY) : options.OffsetY;
     request.MemoryBudget = options.MaxMemory.value_or(0);
     request.Gis = options.Gis;
+    request.MaxPixels = options.MaxPixels.value_or(DefaultMaxPixels);
 
     ProgressLine progress(!options.Quiet && isatty(STDERR_FILENO));
     TerminalReporter reporter(progress, messages);
@@ -504,7 +506,15 @@ int Run(const CommandOptions& given) {
     const Messages messages(options);
     if (const int failed = ApplyPhysicalOptions(options, *file, messages, physical); failed != 0)
         return failed;
-    const GridSettings settings = DeriveGridSettings(*file);
+    GridSettings settings = DeriveGridSettings(*file);
+    // Drawn as the window draws it: within its controls' ranges, said in one line.
+    if (const std::vector<std::string> changed = BringIntoControlRanges(settings);
+        !changed.empty()) {
+        std::string line = "warning: settings outside the window's ranges were brought into them:";
+        for (const std::string& change : changed)
+            line += (&change == &changed[0] ? " " : ", ") + change;
+        SayError(line);
+    }
 
     if (SettingsToStandardOutput(options)) {
         // Through the descriptor as it is: a pipe, a socket or a file opened for appending.

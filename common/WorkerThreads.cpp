@@ -4,7 +4,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace cellweave {
@@ -36,10 +38,21 @@ std::optional<int> ParseThreadCount(const char* text) {
 }
 
 int WorkerThreads() {
-    if (const std::optional<int> asked = ParseThreadCount(std::getenv("CELLWEAVE_THREADS"))) {
-        return *asked;
+    const char* text = std::getenv("CELLWEAVE_THREADS");
+    if (const std::optional<int> asked = ParseThreadCount(text)) return *asked;
+    const int available = std::min(AvailableCpus(), MaxWorkerThreads);
+    // A value that is set but not taken is said once, so that a typing error does not pass for
+    // a setting in force.
+    if (text != nullptr && *text != '\0') {
+        static std::once_flag said;
+        std::call_once(said, [&] {
+            std::fprintf(stderr,
+                         "warning: CELLWEAVE_THREADS=\"%s\" is not a whole number of threads from "
+                         "1 to %d; using %d\n",
+                         text, MaxWorkerThreads, available);
+        });
     }
-    return std::min(AvailableCpus(), MaxWorkerThreads);
+    return available;
 }
 
 } // namespace cellweave

@@ -18,6 +18,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace cellweave {
@@ -237,6 +239,19 @@ Status ExportInBands(const HexLayout& layout, std::shared_ptr<const FontHandle> 
     return target.Commit(reporter);
 }
 
+// The grid is drawn at its own size whatever the output; onto a picture, the picture's size is
+// written as well.
+Status WithinPixelLimit(const HexLayout& layout, const ExportRequest& request) {
+    std::optional<std::string> refused =
+        PixelLimitRefusal(layout.ImageWidth(), layout.ImageHeight(), request.MaxPixels);
+    if (!refused && request.Picture != nullptr) {
+        refused = PixelLimitRefusal(request.Picture->Width(), request.Picture->Height(),
+                                    request.MaxPixels);
+    }
+    if (refused) return Status::Failure("Image is too large!\n" + *refused);
+    return Status::Ok();
+}
+
 } // namespace
 
 bool NameEndsInFormat(const std::string& path, ImageFormat format) {
@@ -255,6 +270,20 @@ std::string VectorPageText(const HexLayout& layout, double pixelsPerInch) {
                   static_cast<long long>(layout.ImageWidth()),
                   static_cast<long long>(layout.ImageHeight()), pixelsPerInch);
     return text;
+}
+
+std::optional<std::string> PixelLimitRefusal(std::int64_t width, std::int64_t height,
+                                             std::uint64_t maxPixels) {
+    const auto area = static_cast<long double>(std::max<std::int64_t>(width, 0)) *
+                      static_cast<long double>(std::max<std::int64_t>(height, 0));
+    if (maxPixels == 0 || area <= static_cast<long double>(maxPixels)) return std::nullopt;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%lld x %lld pixels (%.3Lg Gpx) is above the limit of %llu pixels; "
+                  "--max-pixels N or --max-pixels none lifts it",
+                  static_cast<long long>(width), static_cast<long long>(height), area / 1e9L,
+                  static_cast<unsigned long long>(maxPixels));
+    return std::string(text);
 }
 
 bool WholeGridFits(const HexLayout& layout, std::uint64_t memoryBudget) {
@@ -290,6 +319,7 @@ Status ExportPicture(const HexLayout& layout, std::shared_ptr<const FontHandle> 
 
 Status ExportGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
                   const ExportRequest& request, ExportReporter& reporter) {
+    if (Status within = WithinPixelLimit(layout, request); !within) return within;
     if (request.Format == ImageFormat::Tmx) {
         if (request.Stream != nullptr)
             return Status::Failure("a Tiled map is written to files, not a stream");

@@ -18,6 +18,16 @@
 
 namespace cellweave {
 
+// The pixel area above which an export is refused before any work starts, unless lifted: the
+// 1000 x 1000 grid of side 44 (about 5 Gpx) stays below it, while the largest grids the controls
+// allow (936 Gpx at side 600) would run for hours and fill a disk.
+inline constexpr std::uint64_t DefaultMaxPixels = 10'000'000'000;
+
+// Nothing when a width x height image is within maxPixels (0: no limit); otherwise the line that
+// follows "Image is too large!", naming the size and how the limit is lifted.
+std::optional<std::string> PixelLimitRefusal(std::int64_t width, std::int64_t height,
+                                             std::uint64_t maxPixels);
+
 // "Vector page = W x H pixels at N ppi".
 std::string VectorPageText(const HexLayout& layout, double pixelsPerInch);
 
@@ -65,12 +75,15 @@ struct ExportRequest {
     // GeoJSON and GeoPackage: the edges' layer and the placement on a map; PNG and BMP: the
     // world file beside the picture.
     GisOptions Gis;
+    // The largest image, in pixels, that may be made; 0: no limit.
+    std::uint64_t MaxPixels = DefaultMaxPixels;
 };
 
 // Draws the grid of the layout and writes it as the request says: a vector file or a poster, a
 // grid drawn onto a picture, a grid with real-valued geometry drawn by the vector painter, or a
 // pixel grid drawn and saved band by band within the memory budget. The failure's reason names
-// the file where the file is the cause.
+// the file where the file is the cause. An image above the request's pixel limit is refused
+// with "Image is too large!" and a line on its size before anything is drawn or opened.
 [[nodiscard]] Status ExportGrid(const HexLayout& layout,
                                 std::shared_ptr<const FontHandle> numberFont,
                                 const ExportRequest& request, ExportReporter& reporter);

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -52,6 +54,19 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// ".NAME.xxxxxxxx.tmp", where x is a small letter or a digit: what RandomSuffix makes.
+bool IsFreshFileName(const std::string& name) {
+    constexpr std::size_t Tail = 1 + 8 + 4; // ".xxxxxxxx.tmp"
+    if (name.size() < 1 + 1 + Tail || name[0] != '.' || !name.ends_with(".tmp")) return false;
+    const std::size_t dot = name.size() - Tail;
+    if (name[dot] != '.') return false;
+    for (std::size_t k = dot + 1; k < dot + 9; ++k) {
+        const char c = name[k];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
 std::string DescriptorPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -81,7 +96,9 @@ Status AtomicFileWriter::Open(const std::string& path) {
     finalName_ = NameOf(target.path);
     if (finalName_.empty()) return Fail("write", EISDIR);
     if (Status opened = OpenFolder(); !opened) return opened;
+    RemoveLeftoverFreshFiles();
     if (Status created = CreateTemporary(); !created) return created;
+    LockFreshFile();
 
     // A replacement keeps what the user gave the old file, as far as the caller may give it.
     const bool replacing = target.kind == TargetKind::Regular;
@@ -263,6 +280,43 @@ void AtomicFileWriter::SyncFolder() {
     }
 }
 
+// The lock lives on a second descriptor of the fresh file, so that it outlasts the close before
+// the rename; a killed process loses it with its descriptors.
+void AtomicFileWriter::LockFreshFile() {
+    lockFd_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+void AtomicFileWriter::RemoveLeftoverFreshFiles() {
+    const int listFd = openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return; // a folder that cannot be listed keeps its leftovers
+    DIR* folder = fdopendir(listFd);
+    if (folder == nullptr) {
+        close(listFd);
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (!IsFreshFileName(name)) continue;
+        const int fd = openat(folderFd_, name.c_str(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened, named;
+        // Only a regular file of ours that no writer holds, and still under that name.
+        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(folderFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            unlinkat(folderFd_, name.c_str(), 0);
+        }
+        close(fd);
+    }
+    closedir(folder);
+}
+
 void AtomicFileWriter::ForgetTemporaryName() {
     UnregisterTemporaryFile(cleanupSlot_);
     cleanupSlot_ = -1;
@@ -279,6 +333,10 @@ void AtomicFileWriter::Discard() {
     // rather than a file left behind.
     if (!temporaryName_.empty()) unlinkat(folderFd_, temporaryName_.c_str(), 0);
     ForgetTemporaryName();
+    if (lockFd_ >= 0) {
+        close(lockFd_);
+        lockFd_ = -1;
+    }
     if (folderFd_ >= 0) {
         close(folderFd_);
         folderFd_ = -1;

@@ -23,6 +23,11 @@ enum class TemporaryFile {
 // a fresh file beside the target, which replaces the target by a rename only once it is complete
 // and on disk. Until Commit succeeds, destroying the writer removes the fresh file.
 //
+// A process killed outright (SIGKILL) between naming its fresh file and the rename leaves it
+// behind as ".NAME.xxxxxxxx.tmp". Every fresh file is locked (flock) until its rename, and Open
+// removes the files of that pattern in the target's folder that no live writer holds: the
+// leftovers of killed saves, and nothing else.
+//
 // What is not a regular file (a device, a FIFO, a socket, a link to an open descriptor such as
 // /dev/stdout) is never replaced: the bytes are written into it, as a shell's ">" would write
 // them, and a failure there cannot be undone.
@@ -75,6 +80,8 @@ class AtomicFileWriter final : public ByteSink {
     Status CommitStream();
     void SyncFolder();
     void ForgetTemporaryName();
+    void LockFreshFile();
+    void RemoveLeftoverFreshFiles();
 
     TemporaryFile temporaryKind_;
     std::string targetPath_; // as the caller named it, for failure texts
@@ -82,7 +89,8 @@ class AtomicFileWriter final : public ByteSink {
     std::string finalFolder_;
     int folderFd_ = -1;
     int fd_ = -1;
-    bool stream_ = false;       // the target itself is open: no rename
+    int lockFd_ = -1;     // holds the fresh file's lock from its creation until after the rename
+    bool stream_ = false; // the target itself is open: no rename
     bool syncStream_ = false;   // a stream that keeps data, which fsync can put on disk
     bool unnamed_ = false;      // fd_ has no name until LinkUnnamedTemporary
     std::string temporaryName_; // in folderFd_; empty while there is no named fresh file

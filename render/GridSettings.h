@@ -75,6 +75,10 @@ struct GridSettings {
     bool operator==(const GridSettings&) const = default;
 };
 
+// The range of the window's HexSideSpin, which every way of giving a side keeps to.
+inline constexpr std::int32_t SmallestHexSide = 5;
+inline constexpr std::int32_t LargestHexSide = 600;
+
 // The complete default settings, the value SetDefaults puts in force.
 inline const GridSettings DefaultSettings{};
 

@@ -13,8 +13,8 @@ cmake --preset default -DCELLWEAVE_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
-# A minute of fuzzing the settings reader, the renderer and the encoders.
-./scripts/fuzz.sh 60
+# Every fuzz target at once for 100 seconds (scripts/fuzz.sh says which and how fast).
+./scripts/fuzz.sh 100
 
 cmake --preset sanitize -DCELLWEAVE_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build --preset sanitize -j "$jobs"

@@ -109,7 +109,9 @@ Result<std::string> ReadSettingsFileBytes(const std::string& path, std::size_t m
 Result<std::string> ReadSettingsBytes(int fd, const std::string& name, std::size_t maxBytes,
                                       ReadUntil until);
 
-// Fails with the path and the system's cause when the file cannot be opened or read.
+// Fails with the path and the system's cause when the file cannot be opened or read, and at
+// once, without waiting on it, when the path is anything but a regular file (a FIFO, a device,
+// a folder).
 Result<SettingsFile> LoadSettingsFile(const std::string& path);
 
 } // namespace cellweave

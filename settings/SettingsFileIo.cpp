@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cellweave {
@@ -98,7 +99,23 @@ std::optional<std::string> LoadingRefusal(std::string_view bytes) {
 }
 
 Result<SettingsFile> LoadSettingsFile(const std::string& path) {
-    const Result<std::string> bytes = ReadSettingsFileBytes(path, MaxSettingsBytes + 1);
+    // Opened without waiting: a FIFO would hold the window in open() until a writer came, and a
+    // device could answer for ever. Only a regular file is a settings file to Load.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return Result<SettingsFile>::Failure(FileFailureText("open", path, errno));
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        if (S_ISDIR(info.st_mode))
+            return Result<SettingsFile>::Failure(FileFailureText("open", path, EISDIR));
+        return Result<SettingsFile>::Failure("Cannot read \"" + path +
+                                             "\": it is not a regular file");
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const Result<std::string> bytes =
+        ReadSettingsBytes(fd, path, MaxSettingsBytes + 1, ReadUntil::LinesComplete);
+    close(fd);
     if (!bytes) return Result<SettingsFile>::Failure(bytes.Error());
     if (const std::optional<std::string> refusal = LoadingRefusal(*bytes)) {
         return Result<SettingsFile>::Failure("Cannot read \"" + path +

@@ -8,6 +8,7 @@
 #include "output/BmpWriter.h"
 #include "output/PngWriter.h"
 #include "render/HexGeometry.h"
+#include "settings/ControlRanges.h"
 #include "ui/ImageConvert.h"
 #include "ui/Platform.h"
 #include "ui/PrintScaling.h"
@@ -49,15 +50,17 @@ OutputCommands::OutputCommands(CommandContext& context, RenderReporter& reporter
 int OutputCommands::RenderHexGrid() {
     const GridSettings& stored = settings_.Stored();
     return renderer_.CreateHexGrid(settings_.CurrentSettings(), swatches_.NumberFont(),
-                                   stored.HexesPerColumn, stored.HexesPerRow);
+                                   CountWithinControlRange(stored.HexesPerColumn),
+                                   CountWithinControlRange(stored.HexesPerRow));
 }
 
 // The grid the window's settings and counts make; none for settings the renderer refuses, which
 // it then reports itself.
 std::optional<HexLayout> OutputCommands::GridLayout() const {
     const GridSettings& stored = settings_.Stored();
-    Result<HexLayout> layout =
-        HexLayout::Create(settings_.CurrentSettings(), stored.HexesPerColumn, stored.HexesPerRow);
+    Result<HexLayout> layout = HexLayout::Create(settings_.CurrentSettings(),
+                                                 CountWithinControlRange(stored.HexesPerColumn),
+                                                 CountWithinControlRange(stored.HexesPerRow));
     if (!layout) return std::nullopt;
     return std::move(*layout);
 }
@@ -66,8 +69,15 @@ void OutputCommands::Create() {
     CELLWEAVE_MARK_LINE();
     // A grid larger than memory is not drawn whole: it is saved band by band, as the command
     // saves it; only the clipboard and the preview need it whole.
-    if (const std::optional<HexLayout> layout = GridLayout();
-        layout && !WholeGridFits(*layout, memoryBudget_)) {
+    const std::optional<HexLayout> layout = GridLayout();
+    // Refused before any work starts, as the command refuses it.
+    if (const auto refused = layout ? PixelLimitRefusal(layout->ImageWidth(), layout->ImageHeight(),
+                                                        DefaultMaxPixels)
+                                    : std::nullopt) {
+        reporter_.ShowError("Image is too large!\r\n" + *refused);
+        return;
+    }
+    if (layout && !WholeGridFits(*layout, memoryBudget_)) {
         ExportLargeGrid(*layout);
         return;
     }
@@ -204,6 +214,7 @@ Status OutputCommands::WriteGridFile(const std::string& path, const HexLayout& l
                                                   : ImageFormat::Png;
     request.Drawn = drawn;
     request.MemoryBudget = memoryBudget_;
+    request.MaxPixels = DefaultMaxPixels;
     ProgressOnWindow progress(reporter_, drawn == nullptr);
     return ExportGrid(layout, swatches_.NumberFont(), request, progress);
 }

@@ -4,6 +4,7 @@
 
 #include "common/Numbers.h"
 #include "faults/FailureReport.h"
+#include "settings/ControlRanges.h"
 #include "ui/ControlBinding.h"
 #include "ui/Platform.h"
 #include "ui/TextField.h"
@@ -95,6 +96,8 @@ GridSettings SettingsCommands::CurrentSettings() const {
     GridSettings s = DeriveGridSettings(ShownSettingsFile());
     // The renderer reads the gap from its field, not from the stored value.
     s.NumberingGap = ParseNumber(ReadControls(*context_.Windows).NumberingGapText);
+    // Drawn within the controls' ranges, as the command draws a settings file.
+    BringIntoControlRanges(s);
     return s;
 }
 

@@ -345,9 +345,12 @@ TEST(CommandLine, BadLengthsResolutionsAndPlacesAreUsageErrorsNamingTheValue) {
         {{"--hex-size", "-3mm"}, "--hex-size \"-3mm\": the length must be a positive number"},
         {{"--hex-size", "0"}, "--hex-size \"0\": the unit must be mm, cm, in, pt or px"},
         {{"--hex-size", "0mm"}, "--hex-size \"0mm\": the length must be a positive number"},
-        {{"--hex-size", "1e9in"}, "--hex-size \"1e9in\": a hex that large cannot be drawn"},
+        {{"--hex-size", "1000in"},
+         "--hex-size \"1000in\": the hex side would be 55426 pixels, outside the 5 to 600 "
+         "pixels a side may have"},
         {{"--hex-size", "0.001mm"},
-         "--hex-size \"0.001mm\": a hex that small is less than one pixel across"},
+         "--hex-size \"0.001mm\": the hex side would be 0 pixels, outside the 5 to 600 pixels a "
+         "side may have"},
         {{"--hex-size", "mm"},
          "--hex-size \"mm\": not a number with a unit (mm, cm, in, pt or px)"},
         {{"--hex-size", "16mm", "--ppi", "0"},

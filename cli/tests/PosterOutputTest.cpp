@@ -154,10 +154,11 @@ TEST(PosterOutput, FailsWithOneAndKeepsTheOldFile) {
     EXPECT_NE(missing.find("missing/poster.pdf"), std::string::npos) << missing;
     EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
 
-    // 1000 x 1000 hexes of side 600 would need over a million pages of A4.
+    // 1000 x 1000 hexes of side 60 (9.4 Gpx, within the pixel limit) would need over 13,000
+    // pages of A4.
     GridSettings huge;
     huge.HexesPerRow = huge.HexesPerColumn = 1000;
-    huge.HexSide = 600;
+    huge.HexSide = 60;
     const std::string file = folder.File("poster.pdf");
     test::WriteBytes(file, "the old poster");
     said.clear();

@@ -146,9 +146,10 @@ TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
     }
     // The huge grid is drawn in bands within the budget and saved as it is drawn; a write that
     // fails part way leaves no part of the file.
-    const CommandRun huge =
-        RunCommand(folder_, {"--settings", "huge.dat", "--max-memory", "256M", "-o", "huge.png"},
-                   StandardOutput::File, 1 << 20);
+    const CommandRun huge = RunCommand(folder_,
+                                       {"--settings", "huge.dat", "--max-memory", "256M",
+                                        "--max-pixels", "none", "-o", "huge.png"},
+                                       StandardOutput::File, 1 << 20);
     EXPECT_EQ(huge.exitCode, 1) << huge.err;
     EXPECT_NE(huge.err.find("File too large"), std::string::npos) << huge.err;
     EXPECT_NE(huge.out.find("Drawn and saved in bands of"), std::string::npos) << huge.out;
@@ -220,7 +221,8 @@ TEST_F(RenderCommand, OutputProblemsAreFoundBeforeRendering) {
         {{"--output", "taken"}, "Is a directory"},
         {{"--output", longName}, "File name too long"},
         // Refused for its size fields before memory for it is even asked for.
-        {{"--settings", "huge.dat", "--output", "huge.bmp"}, "too large for a BMP file"},
+        {{"--settings", "huge.dat", "--max-pixels", "none", "--output", "huge.bmp"},
+         "too large for a BMP file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inErr);

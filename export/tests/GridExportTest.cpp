@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +124,87 @@ TEST(GridExport, SavesAGridLargerThanTheBudgetInBandsWithTheWholeGridsPixels) {
     }
     ASSERT_TRUE(WriteBmpFile(folder.File("whole.bmp"), whole));
     EXPECT_EQ(ReadBytes(folder.File("grid.bmp")), ReadBytes(folder.File("whole.bmp")));
+}
+
+// The limit counts the image's pixels, whatever the output: one pixel over it is refused with
+// the size and the option that lifts it, before a file is opened or a line reported; at the
+// limit the file is written.
+TEST(GridExport, ImagesAboveThePixelLimitAreRefusedBeforeAnyWork) {
+    GridSettings settings;
+    settings.HexesPerRow = 3;
+    settings.HexesPerColumn = 2;
+    const HexLayout layout = LayoutOf(settings);
+    MapPlacement map;
+    map.Side = 44.5;
+    const HexLayout onMap = *HexLayout::CreateOnMap(settings, map);
+    const auto area = [](const HexLayout& l) {
+        return static_cast<std::uint64_t>(l.ImageWidth() * l.ImageHeight());
+    };
+    // A picture a pixel larger than the grid each way: the picture is what is written.
+    auto picture =
+        CreateRasterImage(layout.ImageWidth() + 1, layout.ImageHeight() + 1, PixelFormat::Rgba8888);
+    ASSERT_TRUE(picture);
+    const std::uint64_t pictureArea = static_cast<std::uint64_t>(picture->Width()) *
+                                      static_cast<std::uint64_t>(picture->Height());
+    PosterSheet a4;
+    a4.WidthPoints = 595, a4.HeightPoints = 842, a4.MarginPoints = 28, a4.OverlapPoints = 17;
+    const struct {
+        const char* Name;
+        const HexLayout& Layout;
+        ImageFormat Format;
+        bool Poster;
+        bool OnPicture;
+        std::uint64_t Area;
+    } cases[] = {
+        {"grid.png", layout, ImageFormat::Png, false, false, area(layout)},
+        {"grid.bmp", layout, ImageFormat::Bmp, false, false, area(layout)},
+        {"grid.svg", layout, ImageFormat::Svg, false, false, area(layout)},
+        {"grid.pdf", layout, ImageFormat::Pdf, false, false, area(layout)},
+        {"poster.pdf", layout, ImageFormat::Pdf, true, false, area(layout)},
+        {"onto.png", layout, ImageFormat::Png, false, true, pictureArea},
+        {"map.png", onMap, ImageFormat::Png, false, false, area(onMap)},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        for (const std::uint64_t limit : {c.Area - 1, c.Area}) {
+            ExportRequest request;
+            request.Format = c.Format;
+            request.Path = folder.File(c.Name);
+            if (c.Poster) request.Poster = a4, request.PaperName = "a4";
+            if (c.OnPicture) request.Picture = picture.get();
+            request.MaxPixels = limit;
+            KeptReports reports;
+            const Status written = ExportGrid(c.Layout, nullptr, request, reports);
+            const bool fits = limit == c.Area;
+            EXPECT_EQ(static_cast<bool>(written), fits) << c.Name << " " << limit;
+            EXPECT_EQ(std::filesystem::exists(request.Path), fits) << c.Name;
+            if (fits) continue;
+            EXPECT_TRUE(reports.lines.empty()) << c.Name;
+            EXPECT_TRUE(written.Error().starts_with("Image is too large!\n")) << written.Error();
+            EXPECT_NE(written.Error().find("--max-pixels N or --max-pixels none"),
+                      std::string::npos)
+                << written.Error();
+            std::filesystem::remove(request.Path);
+        }
+    }
+}
+
+TEST(GridExport, DefaultPixelLimitLetsTheLargeGridOfSide44ThroughButNotSide600) {
+    GridSettings settings;
+    settings.HexesPerRow = settings.HexesPerColumn = 1000;
+    const HexLayout side44 = LayoutOf(settings);
+    EXPECT_EQ(PixelLimitRefusal(side44.ImageWidth(), side44.ImageHeight(), DefaultMaxPixels),
+              std::nullopt);
+    settings.HexSide = 600;
+    const HexLayout side600 = LayoutOf(settings);
+    const std::optional<std::string> refused =
+        PixelLimitRefusal(side600.ImageWidth(), side600.ImageHeight(), DefaultMaxPixels);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, std::to_string(side600.ImageWidth()) + " x " +
+                            std::to_string(side600.ImageHeight()) +
+                            " pixels (937 Gpx) is above the limit of 10000000000 pixels; "
+                            "--max-pixels N or --max-pixels none lifts it");
+    EXPECT_EQ(PixelLimitRefusal(side600.ImageWidth(), side600.ImageHeight(), 0), std::nullopt);
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace cellweave {
@@ -192,13 +194,39 @@ TEST(SettingsFileIo, LoadingStopsEarlyOnWhatCannotBeASettingsFile) {
     ASSERT_EQ(mknod(zeros.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0) << std::strerror(errno);
     const std::string noLines = folder.File("picture.dat");
     WriteBytes(noLines, std::string(1 << 20, 'x') + "\n");
-    for (const std::string& path : {zeros, noLines}) {
-        const Result<SettingsFile> loaded = LoadSettingsFile(path);
-        ASSERT_FALSE(loaded) << path;
-        EXPECT_EQ(loaded.Error(), "Cannot read \"" + path +
-                                      "\": it is not a settings file (no 38 lines in its first "
-                                      "65536 bytes)");
+    const Result<SettingsFile> device = LoadSettingsFile(zeros);
+    ASSERT_FALSE(device);
+    EXPECT_EQ(device.Error(), "Cannot read \"" + zeros + "\": it is not a regular file");
+    const Result<SettingsFile> loaded = LoadSettingsFile(noLines);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.Error(), "Cannot read \"" + noLines +
+                                  "\": it is not a settings file (no 38 lines in its first "
+                                  "65536 bytes)");
+}
+
+// A FIFO would hold an open() for reading until a writer came: Load refuses it at once, as it
+// refuses every other file that is not a regular one.
+TEST(SettingsFileIo, LoadingAFifoIsRefusedWithoutWaiting) {
+    ScratchFolder folder;
+    const std::string fifo = folder.File(SettingsFileName);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const pid_t child = fork();
+    if (child == 0) {
+        const Result<SettingsFile> loaded = LoadSettingsFile(fifo);
+        _exit(!loaded && loaded.Error() == "Cannot read \"" + fifo + "\": it is not a regular file"
+                  ? 0
+                  : 1);
     }
+    int status = 0;
+    for (int waited = 0; waited < 500 && waitpid(child, &status, WNOHANG) == 0; ++waited)
+        usleep(10'000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "Load still waits on the FIFO after 5 s";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SettingsFileIo, ReadingStopsAtTheLinesOrTheLimitWhicheverComesFirst) {

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -271,6 +272,24 @@ class OutputCommandsTest : public QObject {
         W().CreateButton->click();
         QVERIFY(app_->Output().GridImage() != nullptr);
         QVERIFY(SamePixels(QImage(path, "PNG"), *app_->Output().GridImage(), true));
+    }
+
+    // The largest grid the controls allow (937 Gpx) is refused before any chooser opens or any
+    // drawing starts; the 1000 x 1000 grid of side 44 (5 Gpx) is within the limit.
+    void gridAboveThePixelLimitIsRefusedAtOnce() {
+        Type(W().HexSideSpin->Editor(), "600");
+        Type(W().HexesPerRowSpin->Editor(), "1000");
+        Type(W().HexesPerColumnSpin->Editor(), "1000");
+        QElapsedTimer clock;
+        clock.start();
+        W().CreateButton->click();
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(platform_->Messages.size(), std::size_t{1});
+        QCOMPARE(platform_->Messages[0].Title, std::string("Error"));
+        const std::string& text = platform_->Messages[0].Text;
+        QVERIFY2(text.starts_with("Image is too large!\r\n900301 x 1040521 pixels"), text.c_str());
+        QVERIFY2(text.find("--max-pixels none") != std::string::npos, text.c_str());
+        QVERIFY(app_->Output().GridImage() == nullptr);
     }
 
     // The overwrite question names the file that will be written, after the filter has set its

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace cellweave;
@@ -55,6 +56,9 @@ class SettingsFileParityTest : public QObject {
         QTest::newRow("words and a 2 in flags, a count with a tail")
             << WithLines({{10, "yes"}, {12, "2"}, {14, "1"}, {6, "4 hexes"}}) << QString();
         QTest::newRow("cut after 30 lines") << Bytes(cut) << QString();
+        // Drawn at the thickness control's 9 by both, in a moment rather than minutes.
+        QTest::newRow("a thickness beyond the control's range")
+            << WithLines({{17, "100000"}, {18, "100000"}}) << QString();
         QTest::newRow("a byte-order mark")
             << QByteArray("\xEF\xBB\xBF") + Bytes(DefaultSettingsLines()) << QString();
         QTest::newRow("empty") << QByteArray()
@@ -119,6 +123,24 @@ class SettingsFileParityTest : public QObject {
         int drawn = 0;
         for (std::size_t i = 0; i < window->PixelCount(); ++i) drawn += window->Pixels()[i] != 0;
         QVERIFY(drawn > 0);
+    }
+
+    // A FIFO named VKZ.dat once held Load in open() for ever: it is refused at once with the
+    // Error box, and the settings in force stay.
+    void loadRefusesAFifoAtOnce() {
+        AppUnderTest fixture([](int) {});
+        QVERIFY(fixture.Folder.isValid());
+        const std::string fifo = fixture.Folder.filePath("VKZ.dat").toStdString();
+        QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+        Application& app = *fixture.App;
+        const GridSettings before = app.Settings().Stored();
+        app.Windows().LoadButton->click();
+        QCOMPARE(fixture.Platform.Messages.size(), std::size_t{1});
+        QCOMPARE(fixture.Platform.Messages[0].Title, std::string("Error"));
+        QCOMPARE(fixture.Platform.Messages[0].Text,
+                 "The settings could not be loaded.\r\nCannot read \"" + fifo +
+                     "\": it is not a regular file");
+        QVERIFY(app.Settings().Stored() == before);
     }
 };
 
