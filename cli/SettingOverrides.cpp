@@ -97,10 +97,27 @@ std::vector<std::pair<int, std::string_view>> SettingLines(std::string_view text
 
 } // namespace
 
+// A value whose ends are blank, or that starts with a quote, is shown in quotes, as the blanks
+// around a value are not part of it when it is read back.
+std::string QuotedWhereNeeded(const std::string& value) {
+    const bool edges =
+        !value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+                           value.back() == '\t' || value.front() == '"');
+    return edges ? "\"" + value + "\"" : value;
+}
+
+// A value in quotes is what lies between them.
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
 std::string FormatSettingsInForce(const GridSettings& settings) {
     std::string text;
     for (const ShownSetting& setting : Shown)
-        text += std::string(setting.Name) + " = " + setting.Value(settings) + "\n";
+        text +=
+            std::string(setting.Name) + " = " + QuotedWhereNeeded(setting.Value(settings)) + "\n";
     return text;
 }
 
@@ -126,7 +143,7 @@ Result<SettingOverrides> ParseSettingsInForce(std::string_view text) {
                                                      "\" is not a \"name = value\" line");
         }
         const std::string_view name = Trimmed(line.substr(0, equals));
-        const std::string_view value = Trimmed(line.substr(equals + 1));
+        const std::string_view value = Unquoted(Trimmed(line.substr(equals + 1)));
         if (!IsShownName(name)) {
             return Result<SettingOverrides>::Failure(where + "unknown setting \"" +
                                                      std::string(name) + "\"");

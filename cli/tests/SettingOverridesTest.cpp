@@ -97,6 +97,23 @@ TEST(SettingOverrides, SettingsNotGivenKeepTheFileLinesAsRead) {
     EXPECT_EQ(file, expected) << FormatSettingsFile(file);
 }
 
+// Texts with blanks at their ends or letters past ASCII come back as they were.
+TEST(SettingOverrides, ShownTextsReadBackAsTheyWere) {
+    for (const std::string text : {"A ", "A\xE9 ", "AB", "ZZ  "}) {
+        GridSettings s;
+        s.FirstRow = text;
+        s.FirstColumn = text;
+        const Result<SettingOverrides> read = ParseSettingsInForce(FormatSettingsInForce(s));
+        ASSERT_TRUE(read) << read.Error();
+        ASSERT_TRUE(read->FirstRow && read->FirstColumn);
+        EXPECT_EQ(*read->FirstRow, text);
+        EXPECT_EQ(*read->FirstColumn, text);
+    }
+    GridSettings plain;
+    plain.FirstRow = "AB";
+    EXPECT_NE(FormatSettingsInForce(plain).find("first-row = AB\n"), std::string::npos);
+}
+
 TEST(SettingOverrides, ValuesOnlyAFileCanHoldAreStillShown) {
     GridSettings s;
     s.NumberingScheme = static_cast<NumberingScheme>(9);
