@@ -16,7 +16,13 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "CheckLayers: pass -DSOURCE_DIR=<root of the source tree>")
 endif()
 
-file(STRINGS "${SOURCE_DIR}/README.md" readme_lines ENCODING UTF-8)
+# The README is read as a list of lines; a list keeps semicolons and unbalanced square brackets
+# in its text from splitting it, so those become harmless characters first (the table has none).
+file(READ "${SOURCE_DIR}/README.md" readme_text)
+string(REPLACE ";" "," readme_text "${readme_text}")
+string(REPLACE "[" "(" readme_text "${readme_text}")
+string(REPLACE "]" ")" readme_text "${readme_text}")
+string(REPLACE "\n" ";" readme_lines "${readme_text}")
 set(in_table FALSE)
 set(folders)
 foreach(line IN LISTS readme_lines)
