@@ -415,24 +415,45 @@ std::string Decimals(double value, int decimals) {
     return text;
 }
 
-// --find-grid PICTURE: the grid's lines on standard output, nothing there when there is none.
-int FindGridAndPrint(const CommandOptions& options, const GridSettings& settings) {
-    const Result<std::unique_ptr<RasterImage>> picture = ReadPicture(*options.FindGridPath);
+// The grid found on a picture and the placement that draws it there.
+struct GridOnPicture {
+    std::unique_ptr<RasterImage> Picture;
+    FoundGrid Grid;
+    MapPlacement Placement;
+};
+
+// Reads the picture and finds its grid: 0, or the exit code after saying why not (`unreadable`
+// for a picture that cannot be read).
+int FindGridOn(const std::string& path, int unreadable, const GridSettings& settings,
+               GridOnPicture& found) {
+    Result<std::unique_ptr<RasterImage>> picture = ReadPicture(path);
     if (!picture) {
         SayError(picture.Error());
-        return ExitUsage;
+        return unreadable;
     }
-    const std::optional<FoundGrid> found = FindHexGrid(**picture);
-    if (!found) {
+    const std::optional<FoundGrid> grid = FindHexGrid(**picture);
+    if (!grid) {
         std::fputs("no hex grid found\n", stderr);
         return ExitFailed;
     }
-    const FoundGrid grid = AsPrinted(*found);
-    const Result<MapPlacement> placement = PlacementForGrid(grid, settings);
+    found.Grid = AsPrinted(*grid);
+    const Result<MapPlacement> placement = PlacementForGrid(found.Grid, settings);
     if (!placement) {
         SayError(placement.Error());
         return ExitFailed;
     }
+    found.Placement = *placement;
+    found.Picture = std::move(*picture);
+    return 0;
+}
+
+// --find-grid PICTURE: the grid's lines on standard output, nothing there when there is none.
+int FindGridAndPrint(const CommandOptions& options, const GridSettings& settings) {
+    GridOnPicture found;
+    if (const int failed = FindGridOn(*options.FindGridPath, ExitUsage, settings, found))
+        return failed;
+    const FoundGrid& grid = found.Grid;
+    const MapPlacement& placement = found.Placement;
     const char* orientation = grid.Orientation == Orientation::Vertical ? "flat" : "pointy";
     std::string lines;
     lines += "orientation = " + std::string(orientation) + "\n";
@@ -442,8 +463,8 @@ int FindGridAndPrint(const CommandOptions& options, const GridSettings& settings
     lines += "stretch = " + Decimals(grid.Stretch, 4) + "\n";
     lines += "confidence = " + Decimals(grid.Confidence, 2) + "\n";
     lines += "options = --orientation " + std::string(orientation) + " --side " +
-             Decimals(grid.Side, 4) + " --origin " + Decimals(placement->OriginX, 3) + "," +
-             Decimals(placement->OriginY, 3) + " --angle " + Decimals(grid.Angle, 3) +
+             Decimals(grid.Side, 4) + " --origin " + Decimals(placement.OriginX, 3) + "," +
+             Decimals(placement.OriginY, 3) + " --angle " + Decimals(grid.Angle, 3) +
              " --stretch " + Decimals(grid.Stretch, 4) + " --fit\n";
     DescriptorSink standardOutput(STDOUT_FILENO);
     if (const Status written = standardOutput.Write(lines.data(), lines.size()); !written) {
@@ -456,31 +477,20 @@ int FindGridAndPrint(const CommandOptions& options, const GridSettings& settings
 // --onto PICTURE --find-grid: the options the found grid gives, as if typed; the picture is
 // kept for the drawing, read once.
 int FindGridOnto(CommandOptions& options, const GridSettings& settings, Physical& physical) {
-    Result<std::unique_ptr<RasterImage>> picture = ReadPicture(*options.OntoPath);
-    if (!picture) {
-        SayError(picture.Error());
-        return ExitFailed;
-    }
-    const std::optional<FoundGrid> found = FindHexGrid(**picture);
-    if (!found) {
-        std::fputs("no hex grid found\n", stderr);
-        return ExitFailed;
-    }
-    const FoundGrid grid = AsPrinted(*found);
-    const Result<MapPlacement> placement = PlacementForGrid(grid, settings);
-    if (!placement) {
-        SayError(placement.Error());
-        return ExitFailed;
-    }
+    GridOnPicture found;
+    if (const int failed = FindGridOn(*options.OntoPath, ExitFailed, settings, found))
+        return failed;
+    const FoundGrid& grid = found.Grid;
+    const MapPlacement& placement = found.Placement;
     options.Overrides.Orientation = grid.Orientation;
     options.Overrides.HexSide = static_cast<std::int32_t>(std::lround(grid.Side));
     options.RealSide = grid.Side;
-    options.OriginX = std::round(placement->OriginX * 1e3) / 1e3;
-    options.OriginY = std::round(placement->OriginY * 1e3) / 1e3;
+    options.OriginX = std::round(placement.OriginX * 1e3) / 1e3;
+    options.OriginY = std::round(placement.OriginY * 1e3) / 1e3;
     options.Angle = grid.Angle;
     options.Stretch = grid.Stretch;
     options.Fit = true;
-    physical.Picture = std::move(*picture);
+    physical.Picture = std::move(found.Picture);
     return 0;
 }
 
