@@ -4,16 +4,12 @@
 #include "canvas/MemoryBudget.h"
 #include "export/BandedOutput.h"
 #include "export/MapComposite.h"
-#include "export/PictureUnderlay.h"
 #include "export/TiledMap.h"
 #include "files/AtomicFileWriter.h"
 #include "output/BmpWriter.h"
 #include "output/ImageStream.h"
 #include "output/JpegWriter.h"
-#include "render/HexGrid.h"
-#include "render/RenderReporter.h"
 #include "vector/VectorFile.h"
-#include "vector/VectorRaster.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,30 +29,6 @@ bool IsVector(ImageFormat format) {
 std::uint64_t BudgetOf(const ExportRequest& request) {
     return request.MemoryBudget != 0 ? request.MemoryBudget : UsableMemoryBytes() / 2;
 }
-
-// The renderer's reports, passed on; its refusal is kept as the export's reason.
-class RenderToExport : public RenderReporter {
-  public:
-    explicit RenderToExport(ExportReporter& reporter) : reporter_(reporter) {}
-    void ShowSizeText(const std::string& text) override { reporter_.Line(text); }
-    void ShowError(const std::string& message) override {
-        reporter_.Finished();
-        error = message;
-    }
-    void Progress(const char* stage, std::int64_t done, std::int64_t total) override {
-        reporter_.Progress(stage, done, total);
-    }
-    void Finished() override { reporter_.Finished(); }
-    void ReportCreationFailure(const char* procedure, int line) override {
-        reporter_.Finished();
-        error =
-            "internal failure in " + std::string(procedure) + "() at line " + std::to_string(line);
-    }
-    std::string error;
-
-  private:
-    ExportReporter& reporter_;
-};
 
 // The file, or the stream, a raster image goes to, opened before any drawing so that a folder
 // that does not take it is known at once.
@@ -93,27 +65,58 @@ class RasterTarget {
 
     // A whole image through the encoder of the format, with the saving's progress.
     Status WriteWhole(const RasterImage& image, ExportReporter& reporter) {
-        if (request_.Format == ImageFormat::Jpeg) {
-            const Status written =
-                EncodeJpeg(image, Sink(), {.PixelsPerInch = request_.Metadata.PixelsPerInch});
-            reporter.Finished();
-            if (!written) return Failed(written);
-            return Commit(reporter);
-        }
         ProgressReporter* saving = &reporter;
-        const bool bmp = request_.Format == ImageFormat::Bmp;
+        const JpegOptions jpeg{.PixelsPerInch = request_.Metadata.PixelsPerInch};
         Status written = Status::Ok();
         if (request_.Stream != nullptr) {
-            written = bmp ? EncodeBmp(image, Sink(), saving)
-                          : EncodePng(image, Sink(), saving, request_.Metadata);
+            switch (request_.Format) {
+            case ImageFormat::Bmp:
+                written = EncodeBmp(image, Sink(), saving);
+                break;
+            case ImageFormat::Jpeg:
+                written = EncodeJpeg(image, Sink(), jpeg, saving);
+                break;
+            default:
+                written = EncodePng(image, Sink(), saving, request_.Metadata);
+            }
         } else {
-            written = bmp ? WriteBmpFile(file_, image, saving)
-                          : WritePngFile(file_, image, saving, request_.Metadata);
+            switch (request_.Format) {
+            case ImageFormat::Bmp:
+                written = WriteBmpFile(file_, image, saving);
+                break;
+            case ImageFormat::Jpeg:
+                written = WriteJpegFile(file_, image, jpeg, saving);
+                break;
+            default:
+                written = WritePngFile(file_, image, saving, request_.Metadata);
+            }
         }
         reporter.Finished();
         if (!written) return written;
         if (!file_.Warning().empty()) reporter.Warning(file_.Warning());
         return Status::Ok();
+    }
+
+    // The stream writer of the format, on that many threads where the format has them.
+    Result<std::unique_ptr<ImageStreamWriter>> CreateWriter(std::int64_t width, std::int64_t height,
+                                                            PixelFormat format, int threads) {
+        switch (request_.Format) {
+        case ImageFormat::Bmp:
+            return CreateBmpStream(Sink(), width, height, format);
+        case ImageFormat::Jpeg:
+            return CreateJpegStream(Sink(), width, height, format, nullptr,
+                                    {.PixelsPerInch = request_.Metadata.PixelsPerInch});
+        default:
+            return CreatePngStreamOnThreads(Sink(), width, height, format, {}, threads,
+                                            request_.Metadata);
+        }
+    }
+
+    // What the writer holds of its own beside the band it is given.
+    std::uint64_t WriterBytes(std::int64_t width, int threads) const {
+        if (request_.Format == ImageFormat::Png) return PngStreamMemoryBytes(width, threads);
+        // a BMP's block of rows, a JPEG's row and libjpeg's strip of 16 rows
+        return static_cast<std::uint64_t>(width) * 4 * 17 + (1u << 20);
     }
 
   private:
@@ -133,23 +136,6 @@ std::string TooLittleMemory(std::uint64_t budget, std::uint64_t least, const std
 std::uint64_t ImageBytes(std::int64_t width, std::int64_t height) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0)) *
            static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0)) * sizeof(Color);
-}
-
-// A grid laid on a picture is drawn whole beside the picture, and a grid alone beside a copy of
-// it, so all of them must fit the budget together with the writer's rows; the refusal names what
-// they take.
-Status PictureWorkFits(const ExportRequest& request, std::uint64_t gridBytes) {
-    const RasterImage& picture = *request.Picture;
-    const std::uint64_t pictureBytes = ImageBytes(picture.Width(), picture.Height());
-    const std::uint64_t need = pictureBytes + gridBytes + (request.GridOnly ? pictureBytes : 0) +
-                               PngStreamMemoryBytes(picture.Width(), PngStreamThreads());
-    const std::uint64_t budget = BudgetOf(request);
-    if (need <= budget) return Status::Ok();
-    char what[160];
-    std::snprintf(
-        what, sizeof what, "the picture (%.1f MiB) and the whole grid (%.1f MiB) drawn on it",
-        static_cast<double>(pictureBytes) / (1 << 20), static_cast<double>(gridBytes) / (1 << 20));
-    return Status::Failure(TooLittleMemory(budget, need, what));
 }
 
 // cairo holds a page's whole drawing until the page is written: a grid that would take more
@@ -197,72 +183,86 @@ Status ExportVector(const HexLayout& layout, std::shared_ptr<const FontHandle> n
                            request.PagePixelsPerInch, request.Svg);
 }
 
-// A grid with real-valued geometry, drawn by the vector painter at the picture's size over the
-// picture, or else at the size that reaches the grid's far corner.
-Status ExportMapGrid(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
-                     const ExportRequest& request, ExportReporter& reporter, RasterTarget& target) {
-    RasterImage* picture = request.Picture;
-    const std::int64_t width = picture != nullptr ? picture->Width() : layout.ImageWidth();
-    const std::int64_t height = picture != nullptr ? picture->Height() : layout.ImageHeight();
-    if (picture != nullptr) {
-        if (Status fits = PictureWorkFits(request, ImageBytes(width, height)); !fits)
-            return target.Failed(fits);
-    }
-    reporter.Line(ImageSizeText(width, height));
-    Result<std::unique_ptr<RasterImage>> grid =
-        RasterizeMapGrid(layout, std::move(numberFont), width, height, {0, 0, width, height});
-    if (!grid) return Status::Failure(grid.Error());
-    const RasterImage* image = grid->get();
-    if (picture != nullptr && !request.GridOnly) {
-        if (!LayGridOnto(*picture, **grid, 0, 0))
-            return Status::Failure("cannot lay the grid onto the picture");
-        image = picture;
-    }
-    return target.WriteWhole(*image, reporter);
+// The bands a composite is written in: of 512 rows (a row of the map grid's tiles) where the
+// budget holds them beside the picture and the writer, fewer where it does not, down to one.
+// Each band takes its composed rows and the grid's rows under them.
+Result<std::int64_t> CompositeBandRows(const ExportRequest& request, std::int64_t width,
+                                       std::int64_t height, std::uint64_t writerBytes) {
+    const std::uint64_t budget = BudgetOf(request);
+    const std::uint64_t pictureBytes =
+        request.Picture != nullptr ? ImageBytes(request.Picture->Width(), request.Picture->Height())
+                                   : 0;
+    const std::uint64_t rowBytes = 2 * ImageBytes(width, 1);
+    const std::uint64_t taken = pictureBytes + writerBytes;
+    const std::uint64_t rows = taken < budget ? (budget - taken) / rowBytes : 0;
+    if (rows >= 1)
+        return std::min<std::int64_t>(
+            {static_cast<std::int64_t>(std::min<std::uint64_t>(rows, 512)), 512, height});
+    char what[160];
+    std::snprintf(what, sizeof what, "the picture (%.1f MiB) and one row of the grid over it",
+                  static_cast<double>(pictureBytes) / (1 << 20));
+    return Result<std::int64_t>::Failure(TooLittleMemory(
+        budget, taken + rowBytes, request.Picture != nullptr ? what : "one row of the grid"));
 }
 
-// The grid's pixels as drawn, where they lie on the picture, in a transparent image of the
-// picture's size; an opaque grid's pixels keep their opacity.
-std::unique_ptr<RasterImage> GridOverlay(const RasterImage& grid, const RasterImage& picture,
-                                         std::int64_t offsetX, std::int64_t offsetY) {
-    std::unique_ptr<RasterImage> overlay =
-        CreateRasterImage(picture.Width(), picture.Height(), PixelFormat::Rgba8888);
-    if (!overlay) return nullptr;
-    const Color opacity = grid.HasAlpha() ? 0 : 0xFF000000u;
-    const std::int64_t left = std::max<std::int64_t>(0, offsetX);
-    const std::int64_t right = std::min<std::int64_t>(picture.Width(), offsetX + grid.Width());
-    const std::int64_t top = std::max<std::int64_t>(0, offsetY);
-    const std::int64_t bottom = std::min<std::int64_t>(picture.Height(), offsetY + grid.Height());
-    for (std::int64_t y = top; y < bottom; ++y) {
-        const Color* from = grid.Row(static_cast<int>(y - offsetY));
-        Color* to = overlay->Row(static_cast<int>(y));
-        for (std::int64_t x = left; x < right; ++x) to[x] = from[x - offsetX] | opacity;
-    }
-    return overlay;
-}
+// The grid over a picture (or alone at the picture's size, or a grid with real-valued geometry
+// at its own size) composed a band of rows at a time, each band saved while the next is composed:
+// neither the whole grid nor the whole composite is ever held, and the picture stays as it is.
+Status ExportComposite(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
+                       const ExportRequest& request, ExportReporter& reporter,
+                       RasterTarget& target) {
+    const RasterImage* picture = request.Picture;
+    Result<MapComposite> composite =
+        picture == nullptr ? MapComposite::Create(layout, std::move(numberFont), nullptr)
+        : request.GridOnly
+            ? MapComposite::CreateOverlay(layout, std::move(numberFont), picture->Width(),
+                                          picture->Height(), request.OffsetX, request.OffsetY)
+            : MapComposite::Create(layout, std::move(numberFont), picture, request.OffsetX,
+                                   request.OffsetY);
+    if (!composite) return target.Failed(Status::Failure(composite.Error()));
+    const std::int64_t width = composite->Width(), height = composite->Height();
+    const PixelFormat format =
+        picture != nullptr && !request.GridOnly ? picture->Format() : PixelFormat::Rgba8888;
+    // As for a grid alone, the single stream where the threads' pieces would leave the bands
+    // less than a quarter of the budget, here beside the picture.
+    const std::uint64_t pictureBytes =
+        picture != nullptr ? ImageBytes(picture->Width(), picture->Height()) : 0;
+    int threads = PngStreamThreads();
+    if (pictureBytes + PngStreamMemoryBytes(width, threads) > BudgetOf(request) / 4 * 3)
+        threads = 1;
+    const Result<std::int64_t> bandRows =
+        CompositeBandRows(request, width, height, target.WriterBytes(width, threads));
+    if (!bandRows) return target.Failed(Status::Failure(bandRows.Error()));
 
-// A pixel grid over a picture: the whole grid, then the picture with it.
-Status ExportOntoPicture(const HexLayout& layout, std::shared_ptr<const FontHandle> numberFont,
-                         const ExportRequest& request, ExportReporter& reporter,
-                         RasterTarget& target) {
-    if (Status fits = PictureWorkFits(request, ImageBytes(layout.WorkWidth(), layout.WorkHeight()));
-        !fits)
-        return target.Failed(fits);
-    RenderToExport relay(reporter);
-    HexGridRenderer renderer(relay);
-    if (renderer.CreateHexGrid(layout.Settings(), std::move(numberFont), layout.Rows(),
-                               layout.Columns()) != 1)
-        return Status::Failure(relay.error);
-    if (request.GridOnly) {
-        std::unique_ptr<RasterImage> overlay =
-            GridOverlay(*renderer.GridImage(), *request.Picture, request.OffsetX, request.OffsetY);
-        if (!overlay) return Status::Failure("Image is too large!");
-        return target.WriteWhole(*overlay, reporter);
+    // an integer grid is told at its own size, as the renderer tells it
+    reporter.Line(layout.Map() ? ImageSizeText(width, height)
+                               : ImageSizeText(layout.ImageWidth(), layout.ImageHeight()));
+    if (*bandRows < std::min<std::int64_t>(512, height)) {
+        reporter.Line("Composed and saved in bands of " + std::to_string(*bandRows) +
+                      " rows to stay within " + std::to_string(BudgetOf(request) >> 20) + " MiB");
     }
-    if (!LayGridOnto(*request.Picture, *renderer.GridImage(), static_cast<int>(request.OffsetX),
-                     static_cast<int>(request.OffsetY)))
-        return Status::Failure("cannot lay the grid onto the picture");
-    return target.WriteWhole(*request.Picture, reporter);
+    Result<std::unique_ptr<ImageStreamWriter>> writer =
+        target.CreateWriter(width, height, format, threads);
+    if (!writer) return target.Failed(Status::Failure(writer.Error()));
+    ImageStreamWriter& out = **writer;
+    MapScratch scratch;
+    const std::int64_t bands = (height + *bandRows - 1) / *bandRows;
+    std::int64_t done = 0;
+    Status written = Status::Ok();
+    for (std::int64_t k = 0; k < bands && written; ++k) {
+        // A BMP is stored bottom-up: its writer takes the bottom band first.
+        const std::int64_t index = out.Order() == RowOrder::TopDown ? k : bands - 1 - k;
+        const std::int64_t first = index * *bandRows;
+        const std::int64_t rows = std::min(*bandRows, height - first);
+        Result<const RasterImage*> band = composite->Compose({0, first, width, rows}, scratch);
+        written = band ? out.AddRows(**band) : Status::Failure(band.Error());
+        done += rows;
+        if (written) reporter.Progress("Working", done, height);
+    }
+    if (written) written = out.Finish();
+    reporter.Finished();
+    if (!written) return target.Failed(written);
+    return target.Commit(reporter);
 }
 
 // The grid drawn a band of rows at a time, each band saved while the next is drawn, within the
@@ -275,9 +275,7 @@ Status ExportInBands(const HexLayout& layout, std::shared_ptr<const FontHandle> 
     // quarters of the budget, the single stream, which holds a row, leaves the bands their room.
     int threads = PngStreamThreads();
     if (PngStreamMemoryBytes(width, threads) > budget / 4 * 3) threads = 1;
-    const bool bmp = request.Format == ImageFormat::Bmp;
-    const std::uint64_t writerBytes =
-        bmp ? static_cast<std::uint64_t>(width) * 4 : PngStreamMemoryBytes(width, threads);
+    const std::uint64_t writerBytes = target.WriterBytes(width, threads);
     const BandPlan plan = PlanBands(layout, budget, writerBytes);
     if (plan.BandRows == 0)
         return target.Failed(Status::Failure(
@@ -290,11 +288,8 @@ Status ExportInBands(const HexLayout& layout, std::shared_ptr<const FontHandle> 
         reporter.Line("Drawn and saved in bands of " + std::to_string(plan.BandRows) +
                       " rows to stay within " + std::to_string(budget >> 20) + " MiB");
     }
-    Result<std::unique_ptr<ImageStreamWriter>> writer =
-        bmp ? CreateBmpStream(target.Sink(), painter->GridWidth(), painter->GridHeight(),
-                              PixelFormat::Rgba8888)
-            : CreatePngStreamOnThreads(target.Sink(), painter->GridWidth(), painter->GridHeight(),
-                                       PixelFormat::Rgba8888, {}, threads, request.Metadata);
+    Result<std::unique_ptr<ImageStreamWriter>> writer = target.CreateWriter(
+        painter->GridWidth(), painter->GridHeight(), PixelFormat::Rgba8888, threads);
     Status written = writer ? Status::Ok() : Status::Failure(writer.Error());
     if (written) written = WriteGridInBands(*painter, **writer, plan.BandRows, &reporter);
     reporter.Finished();
@@ -370,13 +365,9 @@ Status ExportPicture(const HexLayout& layout, std::shared_ptr<const FontHandle> 
     const std::int64_t width = onPicture ? request.Picture->Width() : layout.ImageWidth();
     const std::int64_t height = onPicture ? request.Picture->Height() : layout.ImageHeight();
     if (Status opened = target.Open(width, height); !opened) return opened;
-    if (layout.Map())
-        return ExportMapGrid(layout, std::move(numberFont), request, reporter, target);
-    if (onPicture)
-        return ExportOntoPicture(layout, std::move(numberFont), request, reporter, target);
+    if (layout.Map() || onPicture)
+        return ExportComposite(layout, std::move(numberFont), request, reporter, target);
     if (request.Drawn != nullptr) return target.WriteWhole(*request.Drawn, reporter);
-    if (request.Format == ImageFormat::Jpeg)
-        return Status::Failure("a JPEG is written of a grid laid on a picture only");
     return ExportInBands(layout, std::move(numberFont), request, reporter, target);
 }
 

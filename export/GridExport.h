@@ -59,8 +59,9 @@ struct ExportRequest {
     std::string PaperName;
     // A picture to lay the grid over: the image written is the picture with the grid, at the
     // picture's size; the grid's top-left corner at the offset (an integer layout's; a layout
-    // on a map carries its own origin). The picture is changed in place.
-    RasterImage* Picture = nullptr;
+    // on a map carries its own origin). The picture is only read: the composite is made and
+    // written a band of rows at a time.
+    const RasterImage* Picture = nullptr;
     std::int64_t OffsetX = 0;
     std::int64_t OffsetY = 0;
     // With a picture: the grid alone, transparent elsewhere, at the picture's size and where it

@@ -106,14 +106,33 @@ Result<MapComposite> MapComposite::Create(const HexLayout& layout,
     return composite;
 }
 
+Result<MapComposite> MapComposite::CreateOverlay(const HexLayout& layout,
+                                                 std::shared_ptr<const FontHandle> numberFont,
+                                                 std::int64_t width, std::int64_t height,
+                                                 std::int64_t offsetX, std::int64_t offsetY) {
+    Result<MapComposite> composite = Create(layout, std::move(numberFont), nullptr);
+    if (!composite) return composite;
+    composite->overlay_ = true;
+    composite->width_ = width;
+    composite->height_ = height;
+    if (!layout.Map()) {
+        composite->offsetX_ = offsetX;
+        composite->offsetY_ = offsetY;
+    }
+    return composite;
+}
+
 namespace {
 
 // The buffer kept when it has the size and format, a fresh one otherwise.
 bool Fit(std::unique_ptr<RasterImage>& image, std::int64_t width, std::int64_t height,
          PixelFormat format) {
     if (image == nullptr || image->Width() != width || image->Height() != height ||
-        image->Format() != format)
+        image->Format() != format) {
+        // the old buffer goes first, so that the two are never held together
+        image.reset();
         image = CreateRasterImage(width, height, format);
+    }
     return image != nullptr;
 }
 
@@ -135,11 +154,15 @@ Result<const RasterImage*> MapComposite::Compose(const IntRect& asked, MapScratc
     if (!Fit(scratch.View, window.Width, window.Height, format))
         return Out::Failure("not enough memory for the view");
     RasterImage& out = *scratch.View;
-    // Over a picture every pixel starts as the picture's; the grid alone covers the whole view.
+    // Over a picture every pixel starts as the picture's, in an overlay as transparent; the
+    // grid alone covers the whole view.
     if (picture_ != nullptr) {
         for (int y = 0; y < out.Height(); ++y)
             std::memcpy(out.Row(y), picture_->Row(static_cast<int>(window.Y) + y) + window.X,
                         static_cast<std::size_t>(out.Width()) * sizeof(Color));
+    } else if (overlay_) {
+        for (int y = 0; y < out.Height(); ++y)
+            std::memset(out.Row(y), 0, static_cast<std::size_t>(out.Width()) * sizeof(Color));
     }
     const Status drawn = painter_ ? DrawIntegerGrid(out, window, scratch.Grid)
                                   : DrawMapGrid(out, window, scratch.Grid);

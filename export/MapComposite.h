@@ -47,6 +47,12 @@ class MapComposite {
                                        std::shared_ptr<const FontHandle> numberFont,
                                        const RasterImage* picture, std::int64_t offsetX = 0,
                                        std::int64_t offsetY = 0);
+    // The grid alone where it would lie on a width x height picture, transparent elsewhere: the
+    // overlay laid on the map in another program.
+    static Result<MapComposite> CreateOverlay(const HexLayout& layout,
+                                              std::shared_ptr<const FontHandle> numberFont,
+                                              std::int64_t width, std::int64_t height,
+                                              std::int64_t offsetX = 0, std::int64_t offsetY = 0);
 
     // The whole image the export writes.
     std::int64_t Width() const { return width_; }
@@ -73,6 +79,7 @@ class MapComposite {
     HexLayout layout_;
     std::shared_ptr<const FontHandle> numberFont_;
     const RasterImage* picture_ = nullptr;
+    bool overlay_ = false;
     std::optional<GridBandPainter> painter_;
     std::optional<GridRasterizer> rasterizer_;
     std::int64_t width_ = 0, height_ = 0;

@@ -572,19 +572,10 @@ void MapWindow::SaveAs() {
         out.Poster = PosterSheet{210 * mm, 297 * mm, 10 * mm, 6 * mm, PaperOrientation::Portrait};
         out.PaperName = "a4";
     }
-    // The export draws onto the picture it is given: a copy, so the window's picture stays.
-    std::unique_ptr<RasterImage> underlay;
+    // The export only reads the picture, composing and saving a band of rows at a time.
     if (picture_ != nullptr && (choice == Composite || choice == GridAlone || choice == Jpeg)) {
-        underlay =
-            choice != GridAlone
-                ? CopyImageRegion(*picture_, 0, 0, picture_->Width(), picture_->Height())
-                : CreateRasterImage(picture_->Width(), picture_->Height(), PixelFormat::Rgba8888);
-        if (underlay == nullptr) {
-            platform_.ShowMessage("Error", "Not enough memory to save \"" + path + "\"",
-                                  MessageButtons::Ok);
-            return;
-        }
-        out.Picture = underlay.get();
+        out.Picture = picture_.get();
+        out.GridOnly = choice == GridAlone;
         out.OffsetX = static_cast<std::int64_t>(std::floor(placement_.OriginX));
         out.OffsetY = static_cast<std::int64_t>(std::floor(placement_.OriginY));
     }

@@ -306,40 +306,35 @@ TEST_F(CommandLimits, GridWhoseRowsFillTheBudgetIsDrawnInNarrowerBandsWithinIt) 
               16 << 10);
 }
 
-TEST_F(CommandLimits, GridOntoAPictureKeepsWithinTheBudgetOrSaysTheLeastThatHoldsIt) {
+TEST_F(CommandLimits, GridOntoAPictureIsComposedInBandsWithinTheBudget) {
     // A picture of 1211 x 1407 pixels (6.5 MiB).
     ASSERT_EQ(
         RunCommand(folder_, {"-q", "--columns", "18", "--rows", "18", "-o", "map.png"}).exitCode,
         0);
     const std::string map = ReadAll(folder_ / "map.png");
-    const struct {
-        std::vector<std::string> Args;
-        const char* Refusal; // or none: written within the budget
-    } cases[] = {
-        {{"--fit", "--max-memory", "40M"}, nullptr},
-        {{"--fit", "--max-memory", "16M"},
-         "Cannot write \"map.png\": a memory budget of 16 MiB cannot hold the picture (6.5 MiB) "
-         "and the whole grid (8.4 MiB) drawn on it: it takes at least "},
-        {{"--fit", "--grid-only", "--max-memory", "16M"}, "a memory budget of 16 MiB cannot hold"},
-        {{"--side", "600", "--columns", "10", "--rows", "10", "--max-memory", "64M"},
-         "and the whole grid (594.6 MiB) drawn on it: it takes at least 6"},
+    // Neither the whole grid nor a second picture is held: beside what the picture takes with a
+    // grid of one hex, a 16 MiB budget holds bands of rows (under 5 MiB here) and what the
+    // drawing threads take of their own, under 12 MiB in all, of grids that drawn whole would
+    // take 595 MiB (side 600), the picture's size twice (the vector painter's grid and the
+    // composite), or the grid and a transparent copy of the picture (grid alone).
+    const std::vector<std::string> cases[] = {
+        {"--fit"},
+        {"--fit", "--grid-only"},
+        {"--side", "600", "--columns", "10", "--rows", "10"},
+        {"--side", "43.87", "--origin", "12.5,7.25", "--angle", "0.8", "--fit"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"--onto", "map.png", "-o", "map.png"};
-        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        std::vector<std::string> args = {"--onto",  "map.png",      "-o",
+                                         "out.png", "--max-memory", "16M"};
+        args.insert(args.end(), c.begin(), c.end());
         const CommandRun run = RunCommand(folder_, args);
-        SCOPED_TRACE(c.Args[c.Args.size() - 1]);
-        if (c.Refusal == nullptr) {
-            EXPECT_EQ(run.exitCode, 0) << run.err;
-            EXPECT_LT(PeakAboveProgramKilobytes(folder_, run,
-                                                {"--columns", "1", "--rows", "1", "-o", "one.png"}),
-                      40 << 10);
-            std::ofstream(folder_ / "map.png", std::ios::binary) << map;
-            continue;
-        }
-        EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_NE(run.err.find(c.Refusal), std::string::npos) << run.err;
-        EXPECT_EQ(ReadAll(folder_ / "map.png"), map); // the picture is kept
+        SCOPED_TRACE(c[c.size() - 1]);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_LT(PeakAboveProgramKilobytes(folder_, run,
+                                            {"--onto", "map.png", "-o", "one.png", "--columns", "1",
+                                             "--rows", "1", "--max-memory", "16M"}),
+                  12 << 10);
+        EXPECT_EQ(ReadAll(folder_ / "map.png"), map); // the picture is only read
     }
     // A picture that alone is over the budget (2003 x 2319 pixels, 17.7 MiB) is refused by the
     // reader, from its header.

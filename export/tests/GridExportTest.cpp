@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "export/GridExport.h"
+#include "export/MapComposite.h"
+#include "export/PictureUnderlay.h"
 #include "export/tests/KeptReports.h"
 #include "output/BmpWriter.h"
+#include "output/JpegWriter.h"
 #include "output/tests/PngReadBack.h"
 #include "render/HexGrid.h"
 #include "render/HexLayout.h"
@@ -109,6 +112,156 @@ TEST(GridExport, SavesAGridLargerThanTheBudgetInBandsWithTheWholeGridsPixels) {
     }
     ASSERT_TRUE(WriteBmpFile(folder.File("whole.bmp"), whole));
     EXPECT_EQ(ReadBytes(folder.File("grid.bmp")), ReadBytes(folder.File("whole.bmp")));
+}
+
+// Every pixel differs from its neighbours, so a band taken from the wrong rows shows.
+std::unique_ptr<RasterImage> MakePicture(int width, int height) {
+    auto picture = CreateRasterImage(width, height, PixelFormat::Rgbx8888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture->Row(y)[x] =
+                MakeColor(static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                          static_cast<std::uint8_t>((x + y) * 3), 0);
+    return picture;
+}
+
+// The grid drawn whole, as the renderer or the vector painter draws it, and laid onto a copy of
+// the picture, or placed in a transparent image of the picture's size, or alone.
+enum class Onto { Picture, GridOnly, Nothing };
+std::unique_ptr<RasterImage> DrawnWhole(const HexLayout& layout, const RasterImage& picture,
+                                        Onto onto, int offsetX, int offsetY) {
+    std::unique_ptr<RasterImage> grid;
+    if (layout.Map()) {
+        const std::int64_t width = onto == Onto::Nothing ? layout.ImageWidth() : picture.Width();
+        const std::int64_t height = onto == Onto::Nothing ? layout.ImageHeight() : picture.Height();
+        grid = std::move(*RasterizeMapGrid(layout, nullptr, width, height, {0, 0, width, height}));
+        offsetX = offsetY = 0;
+    } else {
+        NullRenderReporter quiet;
+        HexGridRenderer renderer(quiet);
+        EXPECT_EQ(
+            renderer.CreateHexGrid(layout.Settings(), nullptr, layout.Rows(), layout.Columns()), 1);
+        grid = CopyImageRegion(*renderer.GridImage(), 0, 0, renderer.GridImage()->Width(),
+                               renderer.GridImage()->Height());
+    }
+    if (onto == Onto::Nothing) return grid;
+    if (onto == Onto::Picture) {
+        auto composite = CopyImageRegion(picture, 0, 0, picture.Width(), picture.Height());
+        EXPECT_TRUE(LayGridOnto(*composite, *grid, offsetX, offsetY));
+        return composite;
+    }
+    auto overlay = CreateRasterImage(picture.Width(), picture.Height(), PixelFormat::Rgba8888);
+    const Color opacity = grid->HasAlpha() ? 0 : 0xFF000000u;
+    for (int y = 0; y < grid->Height(); ++y)
+        for (int x = 0; x < grid->Width(); ++x)
+            if (x + offsetX >= 0 && x + offsetX < picture.Width() && y + offsetY >= 0 &&
+                y + offsetY < picture.Height())
+                overlay->Row(y + offsetY)[x + offsetX] = grid->Row(y)[x] | opacity;
+    return overlay;
+}
+
+int DifferingPixels(const RasterImage& a, const RasterImage& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+    int differing = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if ((a.Row(y)[x] | (a.HasAlpha() ? 0 : 0xFF000000u)) !=
+                (b.Row(y)[x] | (b.HasAlpha() ? 0 : 0xFF000000u)))
+                ++differing;
+    return differing;
+}
+
+// A map's output is composed and saved a band of rows at a time, the picture only read; the file
+// holds what drawing the grid whole and laying it on the picture gives, in every format.
+TEST(GridExport, GridOnAPictureIsComposedInBandsWithThePixelsOfTheWholeDrawing) {
+    const struct {
+        const char* Name;
+        MapPlacement Placement;
+        Onto Where;
+        ImageFormat Format;
+    } cases[] = {
+        {"whole pixels onto the picture", {20, 7, -5, 0, 1}, Onto::Picture, ImageFormat::Png},
+        {"whole pixels, BMP", {20, -3, 11, 0, 1}, Onto::Picture, ImageFormat::Bmp},
+        {"whole pixels, JPEG", {20, 7, 5, 0, 1}, Onto::Picture, ImageFormat::Jpeg},
+        {"real-valued onto the picture",
+         {20.5, 3.25, 4.5, 1.2, 1.03},
+         Onto::Picture,
+         ImageFormat::Png},
+        {"real-valued, JPEG", {20.5, 3.25, 4.5, 1.2, 1.03}, Onto::Picture, ImageFormat::Jpeg},
+        {"whole pixels, grid alone", {20, 7, -5, 0, 1}, Onto::GridOnly, ImageFormat::Png},
+        {"real-valued, grid alone", {18.75, -2.5, 1, -3, 0.95}, Onto::GridOnly, ImageFormat::Png},
+        {"real-valued, no picture", {21.4, 2.5, 3.5, 2, 1}, Onto::Nothing, ImageFormat::Png},
+    };
+    const auto picture = MakePicture(620, 1700);
+    const auto before = CopyImageRegion(*picture, 0, 0, picture->Width(), picture->Height());
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GridSettings settings;
+        settings.HexesPerRow = 24;
+        settings.HexesPerColumn = 40;
+        settings.CenterMarkers = true;
+        Result<HexLayout> layout = MapLayout(settings, c.Placement);
+        ASSERT_TRUE(layout) << layout.Error();
+        const int offsetX = static_cast<int>(c.Placement.OriginX);
+        const int offsetY = static_cast<int>(c.Placement.OriginY);
+        const auto whole = DrawnWhole(*layout, *picture, c.Where, offsetX, offsetY);
+
+        ExportRequest request;
+        request.Format = c.Format;
+        request.Path = folder.File("map.out");
+        if (c.Where != Onto::Nothing) {
+            request.Picture = picture.get();
+            request.GridOnly = c.Where == Onto::GridOnly;
+            request.OffsetX = offsetX;
+            request.OffsetY = offsetY;
+        }
+        // room for the picture and a few hundred of its rows: several bands
+        request.MemoryBudget = c.Where == Onto::Nothing ? 1 << 20 : 6 << 20;
+        test::KeptReports reports;
+        const Status written = ExportGrid(*layout, nullptr, request, reports);
+        ASSERT_TRUE(written) << written.Error();
+        ASSERT_GE(reports.lines.size(), 2u);
+        EXPECT_EQ(reports.lines[1].rfind("Composed and saved in bands of ", 0), 0u)
+            << reports.lines[1];
+        EXPECT_EQ(reports.last, "Working " + std::to_string(whole->Height()) + "/" +
+                                    std::to_string(whole->Height()));
+        EXPECT_EQ(DifferingPixels(*picture, *before), 0); // the picture is only read
+
+        if (c.Format == ImageFormat::Png) {
+            const Result<std::unique_ptr<RasterImage>> read = test::ReadPngFile(request.Path);
+            ASSERT_TRUE(read) << read.Error();
+            EXPECT_EQ(DifferingPixels(**read, *whole), 0);
+            continue;
+        }
+        // BMP and JPEG encoders are deterministic: the bands give the whole image's bytes.
+        const std::string reference = folder.File("whole.out");
+        ASSERT_TRUE(c.Format == ImageFormat::Bmp ? WriteBmpFile(reference, *whole)
+                                                 : WriteJpegFile(reference, *whole));
+        EXPECT_EQ(ReadBytes(request.Path), ReadBytes(reference));
+    }
+}
+
+// A budget that cannot hold a row of the composite beside the picture is refused before a file
+// is made, naming the least that holds it.
+TEST(GridExport, BudgetWithoutRoomBesideThePictureIsRefusedNamingTheLeast) {
+    const auto picture = MakePicture(620, 1700);
+    GridSettings settings;
+    settings.HexesPerRow = 24;
+    const HexLayout layout = LayoutOf(settings);
+    ScratchFolder folder;
+    ExportRequest request;
+    request.Path = folder.File("map.png");
+    request.Picture = picture.get();
+    request.MemoryBudget = 4 << 20; // the picture alone takes 4.2 MB
+    test::KeptReports reports;
+    const Status written = ExportGrid(layout, nullptr, request, reports);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.Error(), "Cannot write \"" + request.Path +
+                                   "\": a memory budget of 4 MiB cannot hold the picture "
+                                   "(4.0 MiB) and one row of the grid over it: it takes at least "
+                                   "16 MiB (--max-memory 16M)");
+    EXPECT_FALSE(std::filesystem::exists(request.Path));
 }
 
 // The limit counts the image's pixels, whatever the output: one pixel over it is refused with
