@@ -427,7 +427,7 @@ Problem SettleFormat(Parsing& p) {
     const std::optional<ImageFormat> named = ImageFormatOfExtension(extension.substr(1));
     if (!named) {
         return "unknown image extension \"" + extension + "\" in \"" + o.OutputPath +
-               "\" (use .png, .bmp, .svg, .pdf, .geojson, .gpkg or .tmx)";
+               "\" (use .png, .bmp, .jpg, .svg, .pdf, .geojson, .gpkg or .tmx)";
     }
     if (p.FormatAsked && *p.FormatAsked != *named) {
         return std::string("--format ") + FormatName(*p.FormatAsked) +
@@ -491,7 +491,7 @@ Problem SettleOnto(const Parsing& p) {
         return std::string(
             "--fit chooses the hexes per row and column; give it or --columns and --rows");
     if (o.Format == ImageFormat::Svg || o.Format == ImageFormat::Pdf) {
-        return std::string("--onto writes the picture with its grid as PNG or BMP, not ") +
+        return std::string("--onto writes the picture with its grid as PNG, BMP or JPEG, not ") +
                FormatName(o.Format);
     }
     if (o.GridOnly && o.Format != ImageFormat::Png)
@@ -517,7 +517,7 @@ Problem SettleGis(const CommandOptions& o) {
         return std::string("GeoJSON, GeoPackage and Tiled maps are written to files, not to "
                            "standard output");
     if (files && o.OntoPath)
-        return std::string("--onto writes the picture with its grid as PNG or BMP, not ") +
+        return std::string("--onto writes the picture with its grid as PNG, BMP or JPEG, not ") +
                FormatName(o.Format);
     return std::nullopt;
 }
@@ -754,7 +754,7 @@ the defaults.
                          .svg, .pdf, .geojson, .gpkg or .tmx, or "-" writes it to standard
                          output; NAME.tmx is a Tiled map with NAME-tile.png and NAME-tile.tsx
                          beside it
-      --format png|bmp   the image format for "-o -" or a name without an extension
+      --format png|bmp|jpg  the image format for "-o -" or a name without an extension
                          (default png); svg and pdf need a name ending in .svg or .pdf
       --save-settings FILE  write the settings in force to FILE as "Save" does; "-" writes
                          them to standard output (the messages then go to standard error)

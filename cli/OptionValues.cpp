@@ -20,7 +20,8 @@
 namespace cellweave {
 namespace {
 
-const char* const FormatNames[] = {"png", "bmp", "svg", "pdf", "geojson", "gpkg", "tmx"};
+// In ImageFormat's order.
+const char* const FormatNames[] = {"png", "bmp", "svg", "pdf", "geojson", "gpkg", "tmx", "jpg"};
 
 // Index = the scheme's value; 0 is numbering off.
 const char* const SchemeNames[] = {
@@ -95,6 +96,7 @@ const char* FormatName(ImageFormat format) {
 }
 
 std::optional<ImageFormat> ImageFormatOfExtension(const std::string& lowerCaseExtension) {
+    if (lowerCaseExtension == "jpeg") return ImageFormat::Jpeg;
     for (int i = 0; i < static_cast<int>(std::size(FormatNames)); ++i)
         if (lowerCaseExtension == FormatNames[i]) return static_cast<ImageFormat>(i);
     return std::nullopt;
@@ -103,7 +105,8 @@ std::optional<ImageFormat> ImageFormatOfExtension(const std::string& lowerCaseEx
 Result<ImageFormat> ParseImageFormat(const std::string& name, const char* text) {
     for (int i = 0; i < static_cast<int>(std::size(FormatNames)); ++i)
         if (SameLetters(text, FormatNames[i])) return static_cast<ImageFormat>(i);
-    return Refuse<ImageFormat>(name, "png, bmp, svg, pdf, geojson, gpkg or tmx", text);
+    if (SameLetters(text, "jpeg")) return ImageFormat::Jpeg;
+    return Refuse<ImageFormat>(name, "png, bmp, jpg, svg, pdf, geojson, gpkg or tmx", text);
 }
 
 Result<std::int32_t> ParseWholeNumber(const std::string& name, const char* text, std::int64_t low,

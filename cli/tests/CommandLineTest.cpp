@@ -240,13 +240,13 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
          "--font takes \"FACE SIZE [bold] [italic]\" with a size from 1 to 1000 points, such as "
          "\"Arial Narrow 8 bold\", not \"Arial 0 bold\""},
         {{"--format", "gif"},
-         "--format takes png, bmp, svg, pdf, geojson, gpkg or tmx, not \"gif\""},
-        {{"-o", "out.jpg"},
-         "unknown image extension \".jpg\" in \"out.jpg\" (use .png, .bmp, .svg, .pdf, .geojson, "
-         ".gpkg or .tmx)"},
+         "--format takes png, bmp, jpg, svg, pdf, geojson, gpkg or tmx, not \"gif\""},
+        {{"-o", "out.gif"},
+         "unknown image extension \".gif\" in \"out.gif\" (use .png, .bmp, .jpg, .svg, .pdf, "
+         ".geojson, .gpkg or .tmx)"},
         {{"-o", "grid."},
-         "unknown image extension \".\" in \"grid.\" (use .png, .bmp, .svg, .pdf, .geojson, "
-         ".gpkg or .tmx)"},
+         "unknown image extension \".\" in \"grid.\" (use .png, .bmp, .jpg, .svg, .pdf, "
+         ".geojson, .gpkg or .tmx)"},
         {{"-o", "out.png", "--format", "bmp"},
          "--format bmp does not match the output name \"out.png\""},
         {{"--poster", "a5", "-o", "p.pdf"},
@@ -283,7 +283,7 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingTheOption) {
         {{"-o", "-", "--format", "tmx"},
          "GeoJSON, GeoPackage and Tiled maps are written to files, not to standard output"},
         {{"--onto", "map.png", "-o", "g.geojson"},
-         "--onto writes the picture with its grid as PNG or BMP, not geojson"},
+         "--onto writes the picture with its grid as PNG, BMP or JPEG, not geojson"},
         {{"--svg-groups"}, "--svg-groups lays out an SVG for editing, not \"grid.png\""},
         {{"--svg-hexes", "-o", "g.pdf"}, "--svg-hexes lays out an SVG for editing, not \"g.pdf\""},
         {{"--svg-hexes", "--svg-text", "-o", "-", "--format", "png"},
@@ -380,9 +380,9 @@ TEST(CommandLine, BadLengthsResolutionsAndPlacesAreUsageErrorsNamingTheValue) {
         {{"--onto", "map.png", "--fit", "--columns", "3"},
          "--fit chooses the hexes per row and column; give it or --columns and --rows"},
         {{"--onto", "map.png", "-o", "map.svg"},
-         "--onto writes the picture with its grid as PNG or BMP, not svg"},
+         "--onto writes the picture with its grid as PNG, BMP or JPEG, not svg"},
         {{"--onto", "map.png", "-o", "map.pdf"},
-         "--onto writes the picture with its grid as PNG or BMP, not pdf"},
+         "--onto writes the picture with its grid as PNG, BMP or JPEG, not pdf"},
     };
     for (const auto& c : cases) {
         const Result<CommandOptions> got = Parse(c.args);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/SettingOverrides.h"
 #include "cli/tests/CommandRun.h"
+#include "output/JpegWriter.h"
 #include "output/PictureReader.h"
 #include "output/tests/PngReadBack.h"
 #include "render/HexLayout.h"
@@ -133,7 +134,7 @@ TEST_F(RenderCommand, FailuresAndTheirExitCodes) {
         {{"--output", "taken"}, 1, "taken"},
         {{"--output", "no/such/folder/grid.png"}, 1, "no/such/folder"},
         {{"--bogus"}, 2, "unknown option \"--bogus\""},
-        {{"--output", "grid.jpg"}, 2, "\".jpg\""},
+        {{"--output", "grid.gif"}, 2, "\".gif\""},
         {{"--output", "grid", "--format", "pdf"}, 2, "needs a file name ending in .pdf"},
         {{"--side", "700"}, 2, "--side takes a number from 5 to 600, not \"700\""},
         {{"--dpi", "0"}, 2, "--dpi"},
@@ -921,6 +922,44 @@ TEST_F(RenderCommand, GridOnlyLaidOverThePictureIsTheComposite) {
         EXPECT_GT(drawn, 50);
         EXPECT_GT(clear, 50);
     }
+}
+
+// A JPEG is the PNG's pixels through the JPEG encoder, to a file or to standard output, of a
+// grid over a picture or alone; its density is the resolution asked for.
+TEST_F(RenderCommand, JpegHoldsThePngsPixelsAndTheResolutionAsked) {
+    ASSERT_EQ(
+        RunCommand(folder_, {"-q", "--columns", "6", "--rows", "5", "-o", "map.png"}).exitCode, 0);
+    const std::vector<std::string> grids[] = {
+        {"--onto", "map.png", "--fit"},
+        {"--onto", "map.png", "--side", "23.5", "--origin", "3.5,-2.25", "--angle", "1.5", "--fit"},
+        {"--columns", "4", "--rows", "3"},
+    };
+    for (const auto& grid : grids) {
+        SCOPED_TRACE(grid[grid.size() - 1]);
+        auto run = [&](std::vector<std::string> output, StandardOutput to = StandardOutput::File) {
+            output.insert(output.begin(), grid.begin(), grid.end());
+            return RunCommand(folder_, output, to);
+        };
+        ASSERT_EQ(run({"-o", "out.png"}).exitCode, 0);
+        ASSERT_EQ(run({"-o", "out.JPEG"}).exitCode, 0);
+        const CommandRun piped = run({"--format", "jpg", "-o", "-"}, StandardOutput::Pipe);
+        ASSERT_EQ(piped.exitCode, 0) << piped.err;
+        const Result<std::unique_ptr<RasterImage>> png =
+            test::ReadPngFile((folder_ / "out.png").string());
+        ASSERT_TRUE(png) << png.Error();
+        MemorySink expected;
+        ASSERT_TRUE(EncodeJpeg(**png, expected));
+        const std::string bytes(expected.Bytes().begin(), expected.Bytes().end());
+        EXPECT_TRUE(ReadAll(folder_ / "out.JPEG") == bytes);
+        EXPECT_TRUE(piped.out == bytes);
+    }
+    ASSERT_EQ(
+        RunCommand(folder_, {"--hex-size", "16mm", "--ppi", "300", "-o", "print.jpg"}).exitCode, 0);
+    const std::string print = ReadAll(folder_ / "print.jpg");
+    ASSERT_GT(print.size(), 18u);
+    // JFIF: units 1 (dots per inch), then the densities across and down
+    EXPECT_EQ(print.substr(6, 5), std::string("JFIF\0", 5));
+    EXPECT_EQ(print.substr(13, 5), std::string("\x01\x01\x2C\x01\x2C", 5));
 }
 
 TEST_F(RenderCommand, BrokenOrHugePicturesAreRefusedAndLeftAlone) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Export, clipboard hand-over, printing and help, with every dialog answered from a script.
 #include "canvas/RasterImage.h"
+#include "testing/ScopedEnv.h"
 #include "ui/Application.h"
 #include "ui/ImageConvert.h"
 #include "ui/PrintScaling.h"
@@ -597,7 +598,9 @@ class OutputCommandsTest : public QObject {
         platform_->TextAnswers = {std::string("1")};
         platform_->PrinterAnswers = {true};
         {
-            // room for the rendering's work image, not for a second image of that size
+            // room for the rendering's work image, not for a second image of that size; nor for
+            // the stacks and heaps of a drawing thread per CPU of a large machine
+            const test::ScopedEnv twoThreads("CELLWEAVE_THREADS", "2");
             const AddressSpaceLimit limit(std::int64_t{7000} * 7800 * 4 + (64 << 20));
             W().PrintButton->click();
         }
@@ -618,7 +621,9 @@ class OutputCommandsTest : public QObject {
         platform_->SaveFileAnswers.push_back(std::nullopt);
         platform_->MessageAnswers.push_back(MessageAnswer::Yes); // copy to the clipboard
         {
-            // room for the rendering's work image, not for a second image of that size
+            // room for the rendering's work image, not for a second image of that size; nor for
+            // the stacks and heaps of a drawing thread per CPU of a large machine
+            const test::ScopedEnv twoThreads("CELLWEAVE_THREADS", "2");
             const AddressSpaceLimit limit(std::int64_t{7000} * 7800 * 4 + (64 << 20));
             W().CreateButton->click();
         }
