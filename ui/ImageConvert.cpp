@@ -18,6 +18,24 @@ bool CanHoldCopy(int width, int height) {
                               static_cast<std::uint64_t>(height) * 4);
 }
 
+// Red, green and blue of a row; a straight-alpha pixel composed over white first, rounded to
+// nearest, as paper shows it.
+void CopyOpaqueRow(const Color* from, int width, bool overWhite, QRgb* to) {
+    if (!overWhite) {
+        for (int x = 0; x < width; ++x)
+            to[x] = qRgb(static_cast<int>(RedOf(from[x])), static_cast<int>(GreenOf(from[x])),
+                         static_cast<int>(BlueOf(from[x])));
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        const unsigned alpha = AlphaOf(from[x]);
+        auto over = [alpha](unsigned channel) {
+            return static_cast<int>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
+        };
+        to[x] = qRgb(over(RedOf(from[x])), over(GreenOf(from[x])), over(BlueOf(from[x])));
+    }
+}
+
 QImage ToRgbaQImage(const RasterImage& image) {
     if (!CanHoldCopy(image.Width(), image.Height())) return QImage();
     // RasterImage rows are RGBA bytes without padding
@@ -46,27 +64,26 @@ void ToQImage(const RasterImage& image, QImage& into) {
             std::memcpy(into.scanLine(y), row, static_cast<std::size_t>(image.Width()) * 4);
             continue;
         }
-        auto* dest = reinterpret_cast<QRgb*>(into.scanLine(y));
-        for (int x = 0; x < image.Width(); ++x) {
-            dest[x] = qRgb(static_cast<int>(RedOf(row[x])), static_cast<int>(GreenOf(row[x])),
-                           static_cast<int>(BlueOf(row[x])));
-        }
+        CopyOpaqueRow(row, image.Width(), false, reinterpret_cast<QRgb*>(into.scanLine(y)));
     }
 }
 
 QImage ToOpaqueQImage(const RasterImage& image) {
-    if (!CanHoldCopy(image.Width(), image.Height())) return QImage();
-    QImage out(image.Width(), image.Height(), QImage::Format_RGB32);
-    if (out.isNull()) return out;
-    for (int y = 0; y < image.Height(); ++y) {
-        const Color* row = image.Row(y);
-        auto* dest = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < image.Width(); ++x) {
-            dest[x] = qRgb(static_cast<int>(RedOf(row[x])), static_cast<int>(GreenOf(row[x])),
-                           static_cast<int>(BlueOf(row[x])));
-        }
-    }
+    QImage out = CreateOpaqueQImage(image.Width(), image.Height());
+    for (int y = 0; y < out.height(); ++y)
+        CopyOpaqueRow(image.Row(y), image.Width(), false, reinterpret_cast<QRgb*>(out.scanLine(y)));
     return out;
+}
+
+QImage CreateOpaqueQImage(int width, int height) {
+    if (!CanHoldCopy(width, height)) return QImage();
+    return QImage(width, height, QImage::Format_RGB32);
+}
+
+void CopyPaperRows(const RasterImage& band, QImage& into, int top) {
+    for (int y = 0; y < band.Height() && top + y < into.height(); ++y)
+        CopyOpaqueRow(band.Row(y), std::min(band.Width(), into.width()), band.HasAlpha(),
+                      reinterpret_cast<QRgb*>(into.scanLine(top + y)));
 }
 
 QColor ToQColor(Color color) {

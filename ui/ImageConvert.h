@@ -21,6 +21,13 @@ void ToQImage(const RasterImage& image, QImage& into);
 // it holds, black for the transparent colour.
 QImage ToOpaqueQImage(const RasterImage& image);
 
+// An RGB32 image of that size, or a null one when the machine cannot back it.
+QImage CreateOpaqueQImage(int width, int height);
+// The band's rows as paper shows them, into `into` from row `top` down: opaque, a pixel with
+// straight alpha composed over white, so that a transparent background prints as paper rather
+// than as the black its channels hold.
+void CopyPaperRows(const RasterImage& band, QImage& into, int top);
+
 // Red, green and blue only; Qt's colours here are always opaque.
 QColor ToQColor(Color color);
 

@@ -4,7 +4,6 @@
 #include "export/GridExport.h"
 #include "export/MapAlignment.h"
 #include "export/MapLength.h"
-#include "export/PaperImage.h"
 #include "gridfind/GridFinder.h"
 #include "ui/ImageConvert.h"
 #include "ui/Platform.h"
@@ -389,7 +388,8 @@ void MapWindow::ReadFields() {
 void MapWindow::SetPlacement(const MapPlacement& placement) {
     placement_ = placement;
     ShowPlacement();
-    // the fields hold two decimals (three for the stretch): the placement is what they show
+    // the fields round what they are given (the origin to three decimals, the side and the
+    // stretch to four): the placement is what they show
     ReadFields();
 }
 
@@ -403,9 +403,10 @@ void MapWindow::SetSide(double side) {
 
 void MapWindow::MoveGrid(double dx, double dy) {
     MapPlacement moved = placement_;
-    // tenths stay tenths: sums of 0.1 are rounded back to the fields' two decimals
-    moved.OriginX = std::round((moved.OriginX + dx) * 100) / 100;
-    moved.OriginY = std::round((moved.OriginY + dy) * 100) / 100;
+    // tenths stay tenths: sums of 0.1 are rounded back to the fields' three decimals, which a
+    // found grid's origin fills
+    moved.OriginX = std::round((moved.OriginX + dx) * 1000) / 1000;
+    moved.OriginY = std::round((moved.OriginY + dy) * 1000) / 1000;
     SetPlacement(moved);
 }
 
@@ -609,12 +610,21 @@ void MapWindow::Print() {
     }
     std::unique_ptr<PrintJob> job = platform_.ChoosePrinter();
     if (!job) return;
-    Result<std::unique_ptr<RasterImage>> whole =
-        composite_->Compose({0, 0, composite_->Width(), composite_->Height()});
-    Result<std::unique_ptr<RasterImage>> paper =
-        whole ? CutPaperImage(**whole, (*whole)->Width(), (*whole)->Height())
-              : Result<std::unique_ptr<RasterImage>>::Failure(whole.Error());
-    const QImage image = paper ? ToOpaqueQImage(**paper) : QImage();
+    // The page's image is the one copy of the map: it is composed into it a band at a time.
+    QImage image = CreateOpaqueQImage(static_cast<int>(composite_->Width()),
+                                      static_cast<int>(composite_->Height()));
+    MapScratch scratch;
+    constexpr std::int64_t BandRows = 256;
+    for (std::int64_t top = 0; !image.isNull() && top < composite_->Height(); top += BandRows) {
+        const IntRect band{0, top, composite_->Width(),
+                           std::min(BandRows, composite_->Height() - top)};
+        Result<const RasterImage*> composed = composite_->Compose(band, scratch);
+        if (!composed) {
+            image = QImage();
+            break;
+        }
+        CopyPaperRows(**composed, image, static_cast<int>(top));
+    }
     if (image.isNull()) {
         platform_.ShowMessage("Error", "Not enough memory to print the map", MessageButtons::Ok);
         return;

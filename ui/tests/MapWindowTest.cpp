@@ -153,29 +153,39 @@ class MapWindowTest : public QObject {
     void arrowKeysMoveTheGrid_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
+        QTest::addColumn<double>("fromX");
+        QTest::addColumn<double>("fromY");
         QTest::addColumn<double>("x");
         QTest::addColumn<double>("y");
         QTest::addColumn<bool>("integer");
-        QTest::newRow("right") << int(Qt::Key_Right) << int(Qt::NoModifier) << 11.0 << 20.0 << true;
-        QTest::newRow("left") << int(Qt::Key_Left) << int(Qt::NoModifier) << 9.0 << 20.0 << true;
-        QTest::newRow("shift up") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << 10.0 << 10.0
+        const auto none = int(Qt::NoModifier), shift = int(Qt::ShiftModifier),
+                   alt = int(Qt::AltModifier);
+        QTest::newRow("right") << int(Qt::Key_Right) << none << 10.0 << 20.0 << 11.0 << 20.0
+                               << true;
+        QTest::newRow("left") << int(Qt::Key_Left) << none << 10.0 << 20.0 << 9.0 << 20.0 << true;
+        QTest::newRow("shift up") << int(Qt::Key_Up) << shift << 10.0 << 20.0 << 10.0 << 10.0
                                   << true;
         QTest::newRow("shift right")
-            << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 20.0 << 20.0 << true;
-        QTest::newRow("alt down") << int(Qt::Key_Down) << int(Qt::AltModifier) << 10.0 << 20.1
+            << int(Qt::Key_Right) << shift << 10.0 << 20.0 << 20.0 << 20.0 << true;
+        QTest::newRow("alt down") << int(Qt::Key_Down) << alt << 10.0 << 20.0 << 10.0 << 20.1
                                   << false;
-        QTest::newRow("alt left") << int(Qt::Key_Left) << int(Qt::AltModifier) << 9.9 << 20.0
+        QTest::newRow("alt left") << int(Qt::Key_Left) << alt << 10.0 << 20.0 << 9.9 << 20.0
                                   << false;
+        // a found grid's origin has three decimals, which a move keeps
+        QTest::newRow("alt right from a found origin")
+            << int(Qt::Key_Right) << alt << 10.125 << 20.375 << 10.225 << 20.375 << false;
     }
 
     void arrowKeysMoveTheGrid() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
+        QFETCH(double, fromX);
+        QFETCH(double, fromY);
         QFETCH(double, x);
         QFETCH(double, y);
         QFETCH(bool, integer);
         OpenPicture(300, 200);
-        Map().SetPlacement({25, 10, 20, 0, 1});
+        Map().SetPlacement({25, fromX, fromY, 0, 1});
         QTest::keyClick(Map().View(), static_cast<Qt::Key>(key),
                         static_cast<Qt::KeyboardModifiers>(modifiers));
         QCOMPARE(Map().Placement().OriginX, x);
