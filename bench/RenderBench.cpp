@@ -12,6 +12,7 @@
 //   build/bench/cellweave-bench map       (the map window's redraw of a 1920 x 1080 view)
 #include "bench/FindGridBench.h"
 #include "canvas/FontHandle.h"
+#include "common/WorkerThreads.h"
 #include "export/BandedOutput.h"
 #include "export/MapComposite.h"
 #include "output/ImageStream.h"
@@ -593,18 +594,24 @@ void RunMapView() {
             composing.push_back(Milliseconds(made));
             cpu.push_back(ProcessCpuMilliseconds() - cpuStart);
         }
+        // The first redraw makes the view's buffers, as the window's first paint does; every
+        // later one draws into them again.
+        const double first = times.front();
+        times.erase(times.begin());
         std::sort(times.begin(), times.end());
         std::sort(composing.begin(), composing.end());
         std::sort(cpu.begin(), cpu.end());
-        std::printf("  %s  median %7.1f ms (composing the view %6.1f ms), worst %7.1f ms, "
-                    "CPU time of all threads %6.1f ms%s\n",
+        std::printf("  %s  median %7.1f ms (composing the view %6.1f ms), worst %7.1f ms after a "
+                    "change (first, with fresh buffers, %6.1f ms), CPU time of all threads "
+                    "%6.1f ms%s\n",
                     c.name, times[times.size() / 2], composing[composing.size() / 2], times.back(),
-                    cpu[cpu.size() / 2], ok ? "" : " FAILED");
+                    first, cpu[cpu.size() / 2], ok ? "" : " FAILED");
     }
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
-        std::printf("  load average %.1f, %.1f, %.1f on %ld CPUs\n", load[0], load[1], load[2],
-                    sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("  load average %.1f, %.1f, %.1f; drawn on %d threads (the CPUs this process "
+                    "may use; taskset -c 0,1 gives two)\n",
+                    load[0], load[1], load[2], WorkerThreads());
 }
 
 // Runs each in a child process of its own, so that its peak memory is its own.
