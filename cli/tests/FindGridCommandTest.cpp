@@ -2,8 +2,13 @@
 // --find-grid through the built command: its lines, their order and decimals, the options that
 // draw the grid found back over the picture, and its exit codes.
 #include "cli/tests/CommandRun.h"
+#include "output/PictureReader.h"
 #include "render/HexLayout.h"
+#include "testing/PictureEncoders.h"
+#include "testing/PngFiles.h"
 #include "testing/ScratchFiles.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +151,67 @@ TEST(FindGridCommand, PrintsTheGridAndTheOptionsThatDrawItOnTheLattice) {
         EXPECT_TRUE(ReadBytes(folder.File("by-finding.png")) ==
                     ReadBytes(folder.File("by-options.png")));
         EXPECT_FALSE(ReadBytes(folder.File("by-finding.png")) == ReadBytes(folder.File("map.png")));
+    }
+}
+
+// The finder sees a picture as the reader decodes it: the same map stored as a palette PNG of
+// 216 colours, a 16-bit PNG, a lossy and a lossless WebP and a TIFF gives its grid in each.
+TEST(FindGridCommand, FindsTheGridInEveryPictureFormat) {
+    const DrawnGrid g{Orientation::Horizontal, {27.85, -6.5, -11.25, 1.4, 1.015}};
+    ScratchFolder folder;
+    DrawMap(folder.Path(), g, "map.png");
+    const Result<DecodedPicture> map =
+        ReadPictureFile(folder.File("map.png"), DefaultPictureLimits());
+    ASSERT_TRUE(map) << map.Error();
+    const RasterImage& image = *map->Image;
+    const int width = image.Width(), height = image.Height();
+    test::PngPicture palette, deep;
+    palette.Width = deep.Width = static_cast<std::uint32_t>(width);
+    palette.Height = deep.Height = static_cast<std::uint32_t>(height);
+    palette.ColorType = 3;
+    deep.ColorType = 2, deep.BitDepth = 16;
+    for (int level = 0; level < 216; ++level)
+        for (const int channel : {level / 36, level / 6 % 6, level % 6})
+            palette.Palette += static_cast<char>(channel * 51);
+    std::vector<Color> pixels;
+    std::vector<std::uint16_t> samples;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Color c = image.Row(y)[x];
+            const unsigned rgb[3] = {RedOf(c), GreenOf(c), BlueOf(c)};
+            palette.Samples.push_back((rgb[0] + 25) / 51 * 36 + (rgb[1] + 25) / 51 * 6 +
+                                      (rgb[2] + 25) / 51);
+            for (const unsigned v : rgb) {
+                deep.Samples.push_back(v * 257);
+                samples.push_back(static_cast<std::uint16_t>(v));
+            }
+            pixels.push_back(c | 0xFF000000u);
+        }
+    }
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } files[] = {
+        {"palette.png", test::EncodePngByHand(palette)},
+        {"deep.png", test::EncodePngByHand(deep)},
+        {"lossy.webp", test::EncodeWebP(width, height, pixels, false)},
+        {"lossless.webp", test::EncodeWebP(width, height, pixels, true)},
+        {"map.tif", test::EncodeTiff(folder.File("map.tif"), width, height, samples,
+                                     {.RowsPerStrip = 16, .Compression = COMPRESSION_LZW})},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.Name);
+        std::ofstream(folder.File(file.Name), std::ios::binary) << file.Bytes;
+        const CommandRun run = RunCommand(folder.Path(), {"--find-grid", file.Name});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::regex form("orientation = (\\S+)\nside = (\\S+)\ncentre = \\S+\n"
+                              "angle = (\\S+)\nstretch = (\\S+)\n[^]*");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(run.out, m, form)) << run.out;
+        EXPECT_EQ(m[1], "pointy");
+        EXPECT_NEAR(std::stod(m[2]), g.Map.Side, 0.002 * g.Map.Side);
+        EXPECT_NEAR(std::stod(m[3]), g.Map.Angle, 0.1);
+        EXPECT_NEAR(std::stod(m[4]), g.Map.Stretch, 0.005);
     }
 }
 
