@@ -660,8 +660,9 @@ void MapWindow::ShowHexAt(QPointF point) {
         // Centres are in grid-image coordinates; an integer grid lies at the origin.
         const double dx = layout.Map() ? 0 : std::floor(placement_.OriginX);
         const double dy = layout.Map() ? 0 : std::floor(placement_.OriginY);
-        for (std::int32_t i = 0; i < layout.Rows(); ++i) {
-            for (std::int32_t j = 0; j < layout.Columns(); ++j) {
+        // hex (i, j) is column i, row j
+        for (std::int32_t i = 0; i < layout.Columns(); ++i) {
+            for (std::int32_t j = 0; j < layout.Rows(); ++j) {
                 const RealPoint c = layout.Centre(i, j);
                 const double ex = c.X + dx - point.x(), ey = c.Y + dy - point.y();
                 if (ex * ex + ey * ey < best) {

@@ -448,6 +448,34 @@ class MapWindowTest : public QObject {
         QVERIFY(Map().Composite()->Layout().Map().has_value());
     }
 
+    // In a grid wider than it is tall, the hex under the mouse is named wherever it lies.
+    void theHexUnderTheMouseIsNamedWithItsCoordinates() {
+        OpenPicture(400, 300);
+        app_->Windows().HexesPerRowSpin->Editor()->selectAll();
+        QTest::keyClicks(app_->Windows().HexesPerRowSpin->Editor(), QStringLiteral("9"));
+        QTest::keyClick(app_->Windows().HexesPerRowSpin->Editor(), Qt::Key_Tab);
+        app_->Windows().HexesPerColumnSpin->Editor()->selectAll();
+        QTest::keyClicks(app_->Windows().HexesPerColumnSpin->Editor(), QStringLiteral("3"));
+        QTest::keyClick(app_->Windows().HexesPerColumnSpin->Editor(), Qt::Key_Tab);
+        Map().SetPlacement({20.5, 3.25, 4.5, 1.2, 1.03});
+        const HexLayout& layout = Map().Composite()->Layout();
+        QCOMPARE(layout.Columns(), 9);
+        QCOMPARE(layout.Rows(), 3);
+        for (const auto& [i, j] : {std::pair{7, 1}, std::pair{0, 2}, std::pair{8, 0}}) {
+            const RealPoint centre = layout.Centre(i, j);
+            Map().ShowHexAt(QPointF(centre.X + 2, centre.Y - 1));
+            const HexCoordinates at = layout.Coordinates(i, j);
+            const QString named = QStringLiteral("hex %1  offset %2,%3  axial %4,%5")
+                                      .arg(QString::fromStdString(layout.LabelText(i, j)))
+                                      .arg(at.Column)
+                                      .arg(at.Row)
+                                      .arg(at.Q)
+                                      .arg(at.R);
+            QVERIFY2(Map().StatusText().contains(named),
+                     qPrintable(Map().StatusText() + QStringLiteral(" lacks ") + named));
+        }
+    }
+
     void aLengthWithoutAResolutionIsRefusedUntilOneIsTyped() {
         // Qt writes a pHYs chunk into every PNG; the program's own writer only when asked
         const std::unique_ptr<RasterImage> bare =
