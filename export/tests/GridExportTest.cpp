@@ -3,6 +3,7 @@
 #include "export/MapComposite.h"
 #include "export/PictureUnderlay.h"
 #include "export/tests/KeptReports.h"
+#include "export/tests/MapPictures.h"
 #include "output/BmpWriter.h"
 #include "output/JpegWriter.h"
 #include "output/tests/PngReadBack.h"
@@ -114,17 +115,6 @@ TEST(GridExport, SavesAGridLargerThanTheBudgetInBandsWithTheWholeGridsPixels) {
     EXPECT_EQ(ReadBytes(folder.File("grid.bmp")), ReadBytes(folder.File("whole.bmp")));
 }
 
-// Every pixel differs from its neighbours, so a band taken from the wrong rows shows.
-std::unique_ptr<RasterImage> MakePicture(int width, int height) {
-    auto picture = CreateRasterImage(width, height, PixelFormat::Rgbx8888);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture->Row(y)[x] =
-                MakeColor(static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
-                          static_cast<std::uint8_t>((x + y) * 3), 0);
-    return picture;
-}
-
 // The grid drawn whole, as the renderer or the vector painter draws it, and laid onto a copy of
 // the picture, or placed in a transparent image of the picture's size, or alone.
 enum class Onto { Picture, GridOnly, Nothing };
@@ -160,15 +150,10 @@ std::unique_ptr<RasterImage> DrawnWhole(const HexLayout& layout, const RasterIma
     return overlay;
 }
 
-int DifferingPixels(const RasterImage& a, const RasterImage& b) {
+// Differing pixels of two images, or -1 when their sizes differ.
+int Differing(const RasterImage& a, const RasterImage& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
-    int differing = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if ((a.Row(y)[x] | (a.HasAlpha() ? 0 : 0xFF000000u)) !=
-                (b.Row(y)[x] | (b.HasAlpha() ? 0 : 0xFF000000u)))
-                ++differing;
-    return differing;
+    return test::DifferingPixels(a, b);
 }
 
 // A map's output is composed and saved a band of rows at a time, the picture only read; the file
@@ -192,7 +177,7 @@ TEST(GridExport, GridOnAPictureIsComposedInBandsWithThePixelsOfTheWholeDrawing) 
         {"real-valued, grid alone", {18.75, -2.5, 1, -3, 0.95}, Onto::GridOnly, ImageFormat::Png},
         {"real-valued, no picture", {21.4, 2.5, 3.5, 2, 1}, Onto::Nothing, ImageFormat::Png},
     };
-    const auto picture = MakePicture(620, 1700);
+    const auto picture = test::MakeMapPicture(620, 1700);
     const auto before = CopyImageRegion(*picture, 0, 0, picture->Width(), picture->Height());
     ScratchFolder folder;
     for (const auto& c : cases) {
@@ -226,12 +211,12 @@ TEST(GridExport, GridOnAPictureIsComposedInBandsWithThePixelsOfTheWholeDrawing) 
             << reports.lines[1];
         EXPECT_EQ(reports.last, "Working " + std::to_string(whole->Height()) + "/" +
                                     std::to_string(whole->Height()));
-        EXPECT_EQ(DifferingPixels(*picture, *before), 0); // the picture is only read
+        EXPECT_EQ(Differing(*picture, *before), 0); // the picture is only read
 
         if (c.Format == ImageFormat::Png) {
             const Result<std::unique_ptr<RasterImage>> read = test::ReadPngFile(request.Path);
             ASSERT_TRUE(read) << read.Error();
-            EXPECT_EQ(DifferingPixels(**read, *whole), 0);
+            EXPECT_EQ(Differing(**read, *whole), 0);
             continue;
         }
         // BMP and JPEG encoders are deterministic: the bands give the whole image's bytes.
@@ -245,7 +230,7 @@ TEST(GridExport, GridOnAPictureIsComposedInBandsWithThePixelsOfTheWholeDrawing) 
 // A budget that cannot hold a row of the composite beside the picture is refused before a file
 // is made, naming the least that holds it.
 TEST(GridExport, BudgetWithoutRoomBesideThePictureIsRefusedNamingTheLeast) {
-    const auto picture = MakePicture(620, 1700);
+    const auto picture = test::MakeMapPicture(620, 1700);
     GridSettings settings;
     settings.HexesPerRow = 24;
     const HexLayout layout = LayoutOf(settings);

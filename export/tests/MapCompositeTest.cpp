@@ -3,6 +3,7 @@
 
 #include "export/GridExport.h"
 #include "export/tests/KeptReports.h"
+#include "export/tests/MapPictures.h"
 #include "output/tests/PngReadBack.h"
 #include "testing/ScratchFiles.h"
 
@@ -14,27 +15,7 @@
 namespace cellweave {
 namespace {
 
-// Every pixel differs from its neighbours, so a window taken from the wrong place shows.
-std::unique_ptr<RasterImage> MakePicture(int width, int height) {
-    auto picture = CreateRasterImage(width, height, PixelFormat::Rgbx8888);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture->Row(y)[x] =
-                MakeColor(static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
-                          static_cast<std::uint8_t>((x + y) * 3), 0);
-    return picture;
-}
-
-// Differing pixels between the window of the saved file at (x, y) and the composed window.
-int DifferingPixels(const RasterImage& saved, const RasterImage& window, int x, int y) {
-    int differing = 0;
-    for (int row = 0; row < window.Height(); ++row)
-        for (int column = 0; column < window.Width(); ++column)
-            if ((saved.Row(y + row)[x + column] | (saved.HasAlpha() ? 0 : 0xFF000000u)) !=
-                (window.Row(row)[column] | (window.HasAlpha() ? 0 : 0xFF000000u)))
-                ++differing;
-    return differing;
-}
+using test::DifferingPixels;
 
 TEST(MapComposite, EveryWindowEqualsTheSamePartOfTheSavedFile) {
     const struct {
@@ -66,7 +47,7 @@ TEST(MapComposite, EveryWindowEqualsTheSamePartOfTheSavedFile) {
         ASSERT_TRUE(layout) << c.name << ": " << layout.Error();
         EXPECT_EQ(layout->Map().has_value(), !c.placement.IsWholePixels()) << c.name;
 
-        auto picture = MakePicture(620, 170);
+        auto picture = test::MakeMapPicture(620, 170);
         auto exported = CopyImageRegion(*picture, 0, 0, picture->Width(), picture->Height());
         ExportRequest request;
         request.Path = folder.Path() + "/saved.png";
