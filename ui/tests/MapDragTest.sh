@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# On the X server in DISPLAY: the built program started with a map picture opens the map window;
-# a drag with the left button and the arrow keys (Shift, Alt) move the grid by the expected
-# amounts, seen in the alignment file the program writes beside the picture when it ends.
+# On the X server in DISPLAY, under a window manager: the built program started with a map
+# picture opens the map window; a drag with the left button and the arrow keys (Shift, Alt) move
+# the grid by the expected amounts, seen in the alignment file the program writes beside the
+# picture when it ends.
 # Usage: MapDragTest.sh PROGRAM VERSION
 set -euo pipefail
 . "$(dirname "$0")/../../testing/WindowTests.sh"
@@ -20,7 +21,10 @@ trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 pid=$!
 map=$(wait_for_window "Map - map.png" "$work/log")
 wait_for_window "Cellweave $version" "$work/log" >/dev/null
-sleep 0.5
+# The program activates its main window last, and the window manager keeps that one on top,
+# over the part of the map window that shows the picture.
+xdotool windowactivate --sync "$map"
+sleep 0.2
 # A small map is shown at 100 % from the view's top-left corner, which lies left of and above
 # the window's point (120, 200).
 xdotool mousemove --window "$map" 120 200 mousedown 1
