@@ -394,6 +394,9 @@ void MapWindow::SetPlacement(const MapPlacement& placement) {
 }
 
 void MapWindow::SetSide(double side) {
+    // A side typed in the main window passes through values the field does not take ("3" on the
+    // way to "30"): the map takes the nearest it does, so that its grid is what the field shows.
+    side = std::clamp(side, SideField->minimum(), SideField->maximum());
     if (placement_.Side == side) return;
     placement_.Side = side;
     ShowPlacement();

@@ -416,6 +416,15 @@ class MapWindowTest : public QObject {
         app_->ShowMap();
         QCOMPARE(Map().Placement().Side, 30.0);
         QCOMPARE(Map().SideField->value(), 30.0);
+        // on the way to 32, the 3 typed first is below the field's least side: the map draws
+        // what its field shows
+        app_->Windows().HexSideSpin->Editor()->selectAll();
+        QTest::keyClicks(app_->Windows().HexSideSpin->Editor(), QStringLiteral("3"));
+        QCOMPARE(Map().SideField->value(), 5.0);
+        QCOMPARE(Map().Placement().Side, 5.0);
+        QTest::keyClicks(app_->Windows().HexSideSpin->Editor(), QStringLiteral("0"));
+        QCOMPARE(Map().Placement().Side, 30.0);
+        QCOMPARE(Map().SideField->value(), 30.0);
         Map().SideField->setValue(30.5);
         QCOMPARE(Map().Placement().Side, 30.5);
         QVERIFY(Map().Composite()->Layout().Map().has_value());
