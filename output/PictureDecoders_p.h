@@ -4,6 +4,7 @@
 #include "output/PictureReader.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -47,5 +48,10 @@ Result<DecodedPicture> DecodePng(Bytes bytes, PictureBudget& budget);
 Result<DecodedPicture> DecodeJpeg(Bytes bytes, PictureBudget& budget);
 Result<DecodedPicture> DecodeWebP(Bytes bytes, PictureBudget& budget);
 Result<DecodedPicture> DecodeTiff(Bytes bytes, PictureBudget& budget);
+
+// The resolution an EXIF block states in its first directory (XResolution, YResolution and
+// ResolutionUnit), as a WebP's EXIF chunk carries it; nothing when it states none, or only an
+// aspect ratio, or the block is broken.
+std::optional<PictureResolution> ReadExifResolution(Bytes exif);
 
 } // namespace cellweave

@@ -2,6 +2,7 @@
 #include "output/PictureDecoders_p.h"
 
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 namespace cellweave {
 namespace {
@@ -21,6 +22,23 @@ std::string StatusText(VP8StatusCode status) {
     default:
         return "it is a broken WebP";
     }
+}
+
+// A WebP states its resolution only in its EXIF chunk, when it has one.
+std::optional<PictureResolution> ReadResolution(Bytes bytes) {
+    const WebPData data{bytes.data(), bytes.size()};
+    struct Demuxer {
+        WebPDemuxer* demux;
+        ~Demuxer() { WebPDemuxDelete(demux); }
+    } held{WebPDemux(&data)};
+    if (held.demux == nullptr || (WebPDemuxGetI(held.demux, WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG) == 0)
+        return std::nullopt;
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(held.demux, "EXIF", 1, &chunk)) return std::nullopt;
+    std::optional<PictureResolution> resolution =
+        ReadExifResolution(Bytes(chunk.chunk.bytes, chunk.chunk.size));
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return resolution;
 }
 
 } // namespace
@@ -56,6 +74,7 @@ Result<DecodedPicture> DecodeWebP(Bytes bytes, PictureBudget& budget) {
     const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) return Picture::Failure(StatusText(status));
+    picture.Resolution = ReadResolution(bytes);
     return made;
 }
 

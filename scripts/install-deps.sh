@@ -6,7 +6,8 @@ set -euo pipefail
 
 # What building and running the programs needs (scripts/run.sh): the compiler, CMake and
 # pkg-config (it finds cairo and FFTW), the libraries (cairo for SVG and PDF; libjpeg-turbo,
-# libwebp and libtiff for the pictures a grid is laid on; FFTW for finding a grid in a picture),
+# libwebp and libtiff for the pictures a grid is laid on, libexif for the resolution a WebP
+# states; FFTW for finding a grid in a picture),
 # Qt, rsvg-convert for the
 # icons, the fonts the grids are drawn with, and xdg-open, through which Help opens the document
 # in the desktop's PDF viewer, GDAL, which writes the grid for GIS, and libxml2, which lays out
@@ -14,7 +15,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libcairo2-dev libfftw3-dev
-  libjpeg62-turbo-dev libwebp-dev libtiff-dev
+  libjpeg62-turbo-dev libwebp-dev libtiff-dev libexif-dev
   fonts-liberation fonts-dejavu-core
   qt6-base-dev libxcb1-dev librsvg2-bin xdg-utils libgdal-dev libxml2-dev
 )

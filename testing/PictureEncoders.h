@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +73,54 @@ inline std::string EncodeWebP(int width, int height, const std::vector<Color>& p
     std::string bytes(reinterpret_cast<const char*>(out), size);
     WebPFree(out);
     return bytes;
+}
+
+// The WebP with an EXIF chunk of these bytes beside its picture (tests that use it link
+// PkgConfig::WEBPMUX).
+inline std::string AddExifChunk(const std::string& webp, const std::string& exif) {
+    WebPMux* mux = WebPMuxNew();
+    const WebPData image{reinterpret_cast<const std::uint8_t*>(webp.data()), webp.size()};
+    const WebPData chunk{reinterpret_cast<const std::uint8_t*>(exif.data()), exif.size()};
+    WebPData assembled{nullptr, 0};
+    std::string bytes;
+    if (WebPMuxSetImage(mux, &image, 1) == WEBP_MUX_OK &&
+        WebPMuxSetChunk(mux, "EXIF", &chunk, 1) == WEBP_MUX_OK &&
+        WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK)
+        bytes.assign(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    return bytes;
+}
+
+// An EXIF block (the bare TIFF structure a WebP carries) whose first directory states an X and
+// Y resolution of numerator / denominator in the unit (2 inches, 3 centimetres; 0 leaves the tag
+// out), little- or big-endian.
+inline std::string ExifResolutionBlock(std::uint32_t numerator, std::uint32_t denominator,
+                                       std::uint16_t unit, bool bigEndian) {
+    std::string out;
+    auto put16 = [&](std::uint16_t v) {
+        bigEndian ? (out += static_cast<char>(v >> 8), out += static_cast<char>(v))
+                  : (out += static_cast<char>(v), out += static_cast<char>(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        if (bigEndian)
+            for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift);
+        else
+            for (int shift = 0; shift <= 24; shift += 8) out += static_cast<char>(v >> shift);
+    };
+    out += bigEndian ? "MM" : "II";
+    put16(42);
+    put32(8); // the first directory follows the header
+    const std::uint16_t entries = unit != 0 ? 3 : 2;
+    put16(entries);
+    // the two rationals lie after the directory and its next-directory offset
+    const std::uint32_t values = 8 + 2 + 12 * entries + 4;
+    put16(0x011A), put16(5), put32(1), put32(values);                        // XResolution
+    put16(0x011B), put16(5), put32(1), put32(values + 8);                    // YResolution
+    if (unit != 0) put16(0x0128), put16(3), put32(1), put16(unit), put16(0); // ResolutionUnit
+    put32(0);
+    put32(numerator), put32(denominator), put32(numerator), put32(denominator);
+    return out;
 }
 
 struct TiffOptions {

@@ -325,6 +325,43 @@ std::vector<PictureCase> Cases() {
              return EncodeWebP(16, 16, std::vector<Color>(256, blocks[0]), false);
          },
          Read(std::vector<Color>(256, blocks[0]), 16, 4)},
+        {"WebP with EXIF at 300 dpi",
+         [](const std::string&) {
+             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
+                                       test::ExifResolutionBlock(300, 1, 2, false));
+         },
+         Read(Small, 3, 0, 300)},
+        {"WebP with big-endian EXIF at 100 per cm",
+         [](const std::string&) {
+             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
+                                       test::ExifResolutionBlock(200, 2, 3, true));
+         },
+         Read(Small, 3, 0, 254)},
+        {"WebP with EXIF behind a JPEG's Exif header",
+         [](const std::string&) {
+             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
+                                       std::string("Exif\0\0", 6) +
+                                           test::ExifResolutionBlock(72, 1, 2, true));
+         },
+         Read(Small, 3, 0, 72)},
+        {"WebP with EXIF, resolution without a unit",
+         [](const std::string&) {
+             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
+                                       test::ExifResolutionBlock(300, 1, 0, false));
+         },
+         Read(Small, 3, 0, 300)},
+        {"WebP with EXIF of an aspect ratio only",
+         [](const std::string&) {
+             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
+                                       test::ExifResolutionBlock(1, 1, 1, false));
+         },
+         Read(Small, 3)},
+        {"WebP with a broken EXIF",
+         [](const std::string&) {
+             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
+                                       test::ExifResolutionBlock(300, 1, 2, false).substr(0, 20));
+         },
+         Read(Small, 3)},
         {"WebP cut in half",
          [=](const std::string&) { return Cut(EncodeWebP(16, 16, blocks, false), 0.5); },
          Refused("it is a broken WebP: ")},
