@@ -196,8 +196,7 @@ Result<std::int64_t> CompositeBandRows(const ExportRequest& request, std::int64_
     const std::uint64_t taken = pictureBytes + writerBytes;
     const std::uint64_t rows = taken < budget ? (budget - taken) / rowBytes : 0;
     if (rows >= 1)
-        return std::min<std::int64_t>(
-            {static_cast<std::int64_t>(std::min<std::uint64_t>(rows, 512)), 512, height});
+        return std::min(static_cast<std::int64_t>(std::min<std::uint64_t>(rows, 512)), height);
     char what[160];
     std::snprintf(what, sizeof what, "the picture (%.1f MiB) and one row of the grid over it",
                   static_cast<double>(pictureBytes) / (1 << 20));
