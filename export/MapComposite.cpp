@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cellweave {
@@ -58,7 +60,13 @@ Status DrawMapTiles(const GridRasterizer& rasterizer, std::int64_t width, std::i
     const std::size_t threads =
         std::min(tiles.size(), static_cast<std::size_t>(std::max(WorkerThreads(), 1)));
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the tiles left are drawn by fewer threads, into the same pixels
+        }
+    }
     work();
     for (std::thread& helper : helpers) helper.join();
     return outcome;
@@ -219,9 +227,18 @@ Status MapComposite::DrawIntegerGrid(RasterImage& out, const IntRect& window,
     const int rows = grid->Height();
     const int threads = std::clamp(WorkerThreads(), 1, std::max(1, rows / 64));
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(drawRows, rows * t / threads, rows * (t + 1) / threads);
+    // a share no thread could be started for is drawn by this one
+    std::vector<std::pair<int, int>> undrawn;
+    for (int t = 1; t < threads; ++t) {
+        const int first = rows * t / threads, last = rows * (t + 1) / threads;
+        try {
+            helpers.emplace_back(drawRows, first, last);
+        } catch (const std::system_error&) {
+            undrawn.emplace_back(first, last);
+        }
+    }
     drawRows(0, rows / threads);
+    for (const auto& [first, last] : undrawn) drawRows(first, last);
     for (std::thread& helper : helpers) helper.join();
     if (failed) return Status::Failure("cannot lay the grid onto the view");
     return Status::Ok();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "canvas/FontHandle.h"
 #include "canvas/RasterImage.h"
+#include "testing/Sanitizers.h"
 #include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,6 @@
 
 namespace cellweave {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
 
 // 2304 pt at 96 dpi: the largest number font in common use on large maps, 3072 pixels high. One
 // digit's cell is about 6 MB and its glyph bitmap about 3 MB.
@@ -54,7 +43,7 @@ bool HasInk(const CoverageMask& mask) {
 }
 
 TEST(LowMemory, HugeFontAndImageAreRefusedCleanlyUnderAnAddressSpaceLimit) {
-    if (AddressSanitizer)
+    if (test::UnderAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than any "
                         "RLIMIT_AS these tests could set";
     const test::ChildOutcome outcome = test::RunInChild(AddressSpaceHeadroom(64u << 20), [] {
@@ -79,7 +68,7 @@ TEST(LowMemory, HugeFontAndImageAreRefusedCleanlyUnderAnAddressSpaceLimit) {
 }
 
 TEST(LowMemory, GlyphsThatCannotBeHeldDrawNothingAndKeepTheirAdvance) {
-    if (AddressSanitizer)
+    if (test::UnderAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than any "
                         "RLIMIT_AS these tests could set";
     auto measured = FontHandle::Create("Liberation Sans", HugeFontPoints, 0);

@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/tests/CommandRun.h"
 #include "settings/SettingsFile.h"
+#include "testing/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -275,12 +276,6 @@ TEST_F(CommandLimits, AnInvalidThreadCountIsSaid) {
     EXPECT_EQ(good.err, "");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-
 // The peak memory of a run beyond that of a run of the smallest grid with the same options: what
 // the pixels, the writer and the picture took, without the program, its libraries and fonts.
 long PeakAboveProgramKilobytes(const fs::path& folder, const CommandRun& run,
@@ -370,7 +365,7 @@ TEST_F(CommandLimits, VectorPagesKeepWithinTheBudgetOrAreRefusedBeforeAnyWork) {
         smallest.insert(smallest.end(), {"--columns", "1", "--rows", "1"});
         // AddressSanitizer pads every allocation and holds freed memory back for a while, and
         // cairo makes many small ones: the peak then says little of what the drawing needs.
-        if (!UnderAddressSanitizer) {
+        if (!test::UnderAddressSanitizer) {
             EXPECT_LT(PeakAboveProgramKilobytes(folder_, written, smallest), 16 << 10);
         }
         fs::remove(folder_ / name);

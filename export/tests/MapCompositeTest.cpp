@@ -5,9 +5,14 @@
 #include "export/tests/KeptReports.h"
 #include "export/tests/MapPictures.h"
 #include "output/tests/PngReadBack.h"
+#include "testing/Sanitizers.h"
 #include "testing/ScratchFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -90,6 +95,54 @@ TEST(MapComposite, EveryWindowEqualsTheSamePartOfTheSavedFile) {
                     << c.name << ", reused buffers, window at " << window.X << "," << window.Y;
             }
         }
+    }
+}
+
+// Where no drawing thread can be started (an address-space limit leaves no room for a thread's
+// stack), the calling thread draws every tile and every row itself, into the same pixels.
+TEST(MapComposite, DrawsTheSamePixelsWhenNoThreadCanStart) {
+    if (test::UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than any RLIMIT_AS leaves";
+    const MapPlacement placements[] = {{20, 7, -5, 0, 1}, {20.5, 3.25, 4.5, 1.2, 1.03}};
+    // Sixteen threads are asked for, more than the stacks glibc keeps of threads that ended: it
+    // must map new ones. The window spans 15 tiles and 1050 rows, work for as many.
+    const IntRect window{30, 10, 2040, 1050};
+    const auto picture = test::MakeMapPicture(2100, 1100);
+    for (const MapPlacement& placement : placements) {
+        GridSettings settings;
+        settings.HexesPerRow = 70;
+        settings.HexesPerColumn = 35;
+        Result<HexLayout> layout = MapLayout(settings, placement);
+        ASSERT_TRUE(layout) << layout.Error();
+        Result<MapComposite> composite = MapComposite::Create(
+            *layout, nullptr, picture.get(), static_cast<std::int64_t>(placement.OriginX),
+            static_cast<std::int64_t>(placement.OriginY));
+        ASSERT_TRUE(composite);
+        MapScratch scratch;
+        Result<const RasterImage*> drawn = composite->Compose(window, scratch);
+        ASSERT_TRUE(drawn) << drawn.Error();
+        const auto expected = CopyImageRegion(**drawn, 0, 0, window.Width, window.Height);
+        const test::ChildOutcome outcome = test::RunInChild(
+            [] {
+                setenv("CELLWEAVE_THREADS", "16", 1);
+                std::ifstream status("/proc/self/status");
+                std::uint64_t mapped = 0;
+                for (std::string line; std::getline(status, line);)
+                    if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
+                // less than one thread's stack of 8 MiB
+                const rlimit limit{mapped + (2u << 20), mapped + (2u << 20)};
+                return std::string(setrlimit(RLIMIT_AS, &limit) == 0 ? "" : "setrlimit failed");
+            },
+            [&] {
+                Result<const RasterImage*> again = composite->Compose(window, scratch);
+                if (!again) return Status::Failure(again.Error());
+                const int differing = test::DifferingPixels(*expected, **again);
+                if (differing != 0)
+                    return Status::Failure(std::to_string(differing) + " pixels differ");
+                return Status::Ok();
+            });
+        EXPECT_TRUE(outcome.finished) << outcome.error;
+        EXPECT_TRUE(outcome.ok) << outcome.error;
     }
 }
 

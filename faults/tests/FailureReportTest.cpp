@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "faults/FailureReport.h"
+#include "testing/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,6 @@ TEST(FailureReport, FaultDescriptions) {
             << c.signal << "/" << c.code;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderSanitizer = true;
-#else
-constexpr bool UnderSanitizer = false;
-#endif
-
 volatile int zero = 0;
 volatile int seven = 7;
 volatile bool deepEnough = false;
@@ -78,7 +73,7 @@ int Recurse(int depth) {
 }
 
 TEST(FailureReport, RealFaultsAreReportedThroughAProcessOfTheirOwn) {
-    if (UnderSanitizer) GTEST_SKIP() << "the sanitizers handle faults themselves";
+    if (test::UnderAddressSanitizer) GTEST_SKIP() << "the sanitizers handle faults themselves";
     const fs::path folder =
         fs::temp_directory_path() / ("cellweave-fault-" + std::to_string(getpid()));
     fs::create_directories(folder);
@@ -170,7 +165,7 @@ std::string StandardErrorOfFault(const char* reporter, ChildEnd* end, void (*pre
 }
 
 TEST(FailureReport, WithoutAHelperTheReportGoesToStandardError) {
-    if (UnderSanitizer) GTEST_SKIP() << "the sanitizers handle faults themselves";
+    if (test::UnderAddressSanitizer) GTEST_SKIP() << "the sanitizers handle faults themselves";
     const std::string expected =
         ProgramFileName() + " Fatal Error: Invalid memory access in Cellweave401 at line 4242\n";
     for (const char* reporter : {"", "/nonexistent/cellweave-report"}) {
@@ -188,7 +183,7 @@ std::mutex heldByTheFaultingThread;
 // a fault inside malloc holds the heap's lock: the fork handler stands in for the C library's
 // own, and a second thread keeps the heap busy. The report must still arrive.
 TEST(FailureReport, ArrivesWhenTheFaultingThreadHoldsALockThatForkNeeds) {
-    if (UnderSanitizer) GTEST_SKIP() << "the sanitizers handle faults themselves";
+    if (test::UnderAddressSanitizer) GTEST_SKIP() << "the sanitizers handle faults themselves";
     ChildEnd end;
     // The helper cannot be started, so the report comes on standard error after the attempt.
     const std::string written = StandardErrorOfFault("/nonexistent/cellweave-report", &end, [] {
