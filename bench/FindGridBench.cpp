@@ -131,7 +131,8 @@ void RunMapCase(const MapCase& c) {
         }
         const auto read = std::chrono::steady_clock::now();
         const double cpuRead = CpuMilliseconds();
-        found = FindHexGrid(**picture);
+        Result<std::optional<FoundGrid>> search = FindHexGrid(**picture);
+        found = search ? *search : std::nullopt;
         const auto end = std::chrono::steady_clock::now();
         const double cpuEnd = CpuMilliseconds();
         times.push_back(std::chrono::duration<double, std::milli>(end - start).count());

@@ -422,12 +422,16 @@ int FindGridOn(const std::string& path, int unreadable, const GridSettings& sett
         SayError(picture.Error());
         return unreadable;
     }
-    const std::optional<FoundGrid> grid = FindHexGrid(**picture);
+    const Result<std::optional<FoundGrid>> grid = FindHexGrid(**picture);
     if (!grid) {
+        SayError("Cannot search the picture \"" + path + "\": " + grid.Error());
+        return unreadable;
+    }
+    if (!*grid) {
         std::fputs("no hex grid found\n", stderr);
         return ExitFailed;
     }
-    found.Grid = AsPrinted(*grid);
+    found.Grid = AsPrinted(**grid);
     const Result<MapPlacement> placement = PlacementForGrid(found.Grid, settings);
     if (!placement) {
         SayError(placement.Error());

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -59,16 +62,27 @@ class EdgeProbe {
     const RasterImage& picture_;
 };
 
+// Runs work(0) .. work(parts - 1), each part on a thread of its own but the first, which is this
+// one's; a part no thread could be started for (an address-space limit leaves no room for a
+// stack) is worked here too, so the results are the same.
+template <class Work> void ShareOut(int parts, Work work) {
+    std::vector<std::thread> pool;
+    std::vector<int> unstarted;
+    for (int part = 1; part < parts; ++part) {
+        try {
+            pool.emplace_back(work, part);
+        } catch (const std::system_error&) {
+            unstarted.push_back(part);
+        }
+    }
+    work(0);
+    for (const int part : unstarted) work(part);
+    for (std::thread& thread : pool) thread.join();
+}
+
 template <class Work> void SplitRows(int rows, Work work) {
     const int threads = std::max(1, std::min(WorkerThreads(), rows / 64 + 1));
-    if (threads == 1) {
-        work(0, rows);
-        return;
-    }
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] { work(rows * t / threads, rows * (t + 1) / threads); });
-    for (std::thread& th : pool) th.join();
+    ShareOut(threads, [&](int t) { work(rows * t / threads, rows * (t + 1) / threads); });
 }
 
 // The autocorrelation of the edge map over a window, each lag divided by the overlap it has and
@@ -125,7 +139,8 @@ Autocorrelation Correlate(const EdgeProbe& edges, int left, int top, int width, 
     const int stride = 2 * half;
     FloatBuffer buffer(static_cast<std::size_t>(stride) * ph);
     float* real = buffer.Data;
-    if (real == nullptr) return {};
+    // FindHexGrid tells a search that ran out of memory from one that found nothing
+    if (real == nullptr) throw std::bad_alloc();
     std::vector<double> rowSums(static_cast<std::size_t>(height), 0.0);
     SplitRows(ph, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
@@ -147,15 +162,29 @@ Autocorrelation Correlate(const EdgeProbe& edges, int left, int top, int width, 
         }
     });
     auto* spectrum = reinterpret_cast<fftwf_complex*>(real);
+    // FFTW ends the process when its own allocations fail: it is given the transform's size
+    // twice over, free, or not started.
+    if (void* room = std::malloc(2 * sizeof(float) * static_cast<std::size_t>(stride) * ph)) {
+        std::free(room);
+    } else {
+        throw std::bad_alloc();
+    }
     fftwf_plan forward, backward;
     {
+        // One thread: FFTW's own threads gain a few milliseconds here, but FFTW waits for each
+        // thread it starts without checking that it started, for ever where none can be (an
+        // address-space limit that leaves no room for a thread's stack).
         std::lock_guard<std::mutex> hold(PlannerLock());
-        static const bool threaded = fftwf_init_threads() != 0;
-        if (threaded) fftwf_plan_with_nthreads(std::max(1, WorkerThreads()));
         forward = fftwf_plan_dft_r2c_2d(ph, pw, real, spectrum, FFTW_ESTIMATE);
         backward = fftwf_plan_dft_c2r_2d(ph, pw, spectrum, real, FFTW_ESTIMATE);
     }
-    if (forward == nullptr || backward == nullptr) return {};
+    if (forward == nullptr || backward == nullptr) {
+        // FFTW's estimating planner fails only for want of memory
+        std::lock_guard<std::mutex> hold(PlannerLock());
+        if (forward != nullptr) fftwf_destroy_plan(forward);
+        if (backward != nullptr) fftwf_destroy_plan(backward);
+        throw std::bad_alloc();
+    }
     fftwf_execute(forward);
     SplitRows(ph, [&](int first, int last) {
         for (std::size_t k = static_cast<std::size_t>(first) * half;
@@ -584,10 +613,7 @@ double Refine(const std::vector<EdgeSample>& samples, HexModel& model, double mi
                     n.Used += w;
                 }
             };
-            std::vector<std::thread> pool;
-            for (int part = 1; part < threads; ++part) pool.emplace_back(sum, part);
-            sum(0);
-            for (std::thread& t : pool) t.join();
+            ShareOut(threads, sum);
             NormalEquations total;
             for (const NormalEquations& n : parts) total.Add(n);
             if (total.Used <= 0) return edge;
@@ -698,9 +724,7 @@ FoundGrid Report(HexModel model, double confidence) {
     return grid;
 }
 
-} // namespace
-
-std::optional<FoundGrid> FindHexGrid(const RasterImage& picture) {
+std::optional<FoundGrid> SearchForHexGrid(const RasterImage& picture) {
     if (picture.Width() < 24 || picture.Height() < 24) return std::nullopt;
     const EdgeProbe edges(picture);
     const int window = 1024;
@@ -727,6 +751,17 @@ std::optional<FoundGrid> FindHexGrid(const RasterImage& picture) {
     const double confidence =
         std::clamp((1 - 1 / contrast) * (1 - spokes) * std::min(1.0, choice->Score * 4), 0.0, 1.0);
     return Report(model, confidence);
+}
+
+} // namespace
+
+Result<std::optional<FoundGrid>> FindHexGrid(const RasterImage& picture) {
+    try {
+        return SearchForHexGrid(picture);
+    } catch (const std::bad_alloc&) {
+        return Result<std::optional<FoundGrid>>::Failure(
+            "there is not enough memory to search it for a grid");
+    }
 }
 
 FoundGrid AsPrinted(FoundGrid grid) {
@@ -776,16 +811,19 @@ Result<MapPlacement> PlacementForGrid(const FoundGrid& grid, const GridSettings&
     return placement;
 }
 
-std::optional<FoundPlacement> FindGridPlacement(const RasterImage& picture,
-                                                const GridSettings& settings) {
-    const std::optional<FoundGrid> found = FindHexGrid(picture);
-    if (!found) return std::nullopt;
-    const FoundGrid grid = AsPrinted(*found);
+Result<std::optional<FoundPlacement>> FindGridPlacement(const RasterImage& picture,
+                                                        const GridSettings& settings) {
+    using Found = Result<std::optional<FoundPlacement>>;
+    const Result<std::optional<FoundGrid>> found = FindHexGrid(picture);
+    if (!found) return Found::Failure(found.Error());
+    if (!*found) return std::optional<FoundPlacement>();
+    const FoundGrid grid = AsPrinted(**found);
     Result<MapPlacement> placement = PlacementForGrid(grid, settings);
-    if (!placement) return std::nullopt;
+    if (!placement) return std::optional<FoundPlacement>();
     placement->OriginX = std::round(placement->OriginX * 1e3) / 1e3;
     placement->OriginY = std::round(placement->OriginY * 1e3) / 1e3;
-    return FoundPlacement{grid.Orientation, *placement, grid.Confidence};
+    return std::optional<FoundPlacement>(
+        FoundPlacement{grid.Orientation, *placement, grid.Confidence});
 }
 
 } // namespace cellweave

@@ -27,7 +27,8 @@ struct FoundGrid {
 
 // The hex lattice printed on (or painted as tiles into) the picture, or none when the picture
 // holds no hex grid: a photograph, noise, square or triangle grids, brick walls, random lines.
-std::optional<FoundGrid> FindHexGrid(const RasterImage& picture);
+// Fails, with the reason, only when the search runs out of memory: that is no answer either way.
+Result<std::optional<FoundGrid>> FindHexGrid(const RasterImage& picture);
 
 // The grid to the decimals `cellweave-render --find-grid` prints (side and stretch four, angle
 // three), so that the window and the command set the same grid.
@@ -47,7 +48,7 @@ struct FoundPlacement {
     MapPlacement Placement;
     double Confidence = 0;
 };
-std::optional<FoundPlacement> FindGridPlacement(const RasterImage& picture,
-                                                const GridSettings& settings);
+Result<std::optional<FoundPlacement>> FindGridPlacement(const RasterImage& picture,
+                                                        const GridSettings& settings);
 
 } // namespace cellweave

@@ -488,8 +488,15 @@ void MapWindow::FitCountsToPicture() {
 void MapWindow::FindGrid() {
     if (picture_ == nullptr) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::optional<FoundPlacement> found = FindGridPlacement(*picture_, sources_.Settings());
+    const Result<std::optional<FoundPlacement>> search =
+        FindGridPlacement(*picture_, sources_.Settings());
     QApplication::restoreOverrideCursor();
+    if (!search) {
+        platform_.ShowMessage("Error", "Cannot search \"" + picturePath_ + "\": " + search.Error(),
+                              MessageButtons::Ok);
+        return;
+    }
+    const std::optional<FoundPlacement>& found = *search;
     if (!found) {
         foundText_ = QStringLiteral("no hex grid found");
         UpdateStatus();

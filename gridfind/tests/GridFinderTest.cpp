@@ -5,6 +5,8 @@
 
 #include "export/PictureUnderlay.h"
 #include "render/HexLayout.h"
+#include "testing/Sanitizers.h"
+#include "testing/ScratchFiles.h"
 #include "vector/VectorRaster.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +16,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace cellweave {
@@ -278,7 +283,9 @@ TEST_P(FindsTheGrid, WithinTheAccuracy) {
     const GridCase& c = GetParam();
     Truth truth;
     const std::unique_ptr<RasterImage> picture = MakeGridPicture(c, truth);
-    const std::optional<FoundGrid> found = FindHexGrid(*picture);
+    const Result<std::optional<FoundGrid>> search = FindHexGrid(*picture);
+    ASSERT_TRUE(search) << search.Error();
+    const std::optional<FoundGrid>& found = *search;
     ASSERT_TRUE(found) << "no grid found";
     const FoundGrid& g = *found;
     EXPECT_EQ(g.Orientation, truth.Orient);
@@ -324,6 +331,48 @@ std::string CaseName(const ::testing::TestParamInfo<GridCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(GridFinder, FindsTheGrid, ::testing::ValuesIn(GridCases), CaseName);
 
+// Memory that runs out during the search, on as many threads as asked for, ends it with a reason
+// or leaves it enough to find the grid: never a crash, a hang, or "no grid" for want of memory.
+TEST(GridFinder, RunningOutOfMemoryIsSaidNotTakenForNoGrid) {
+    if (test::UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than any RLIMIT_AS leaves";
+    const GridCase& c = GridCases[5];
+    Truth truth;
+    const std::unique_ptr<RasterImage> picture = MakeGridPicture(c, truth);
+    int failed = 0, found = 0;
+    for (const std::uint64_t headroom :
+         {1ull << 20, 8ull << 20, 20ull << 20, 40ull << 20, 80ull << 20, 400ull << 20}) {
+        SCOPED_TRACE(std::to_string(headroom >> 20) + " MiB");
+        const test::ChildOutcome outcome = test::RunInChild(
+            [headroom] {
+                setenv("CELLWEAVE_THREADS", "16", 1);
+                std::ifstream status("/proc/self/status");
+                std::uint64_t mapped = 0;
+                for (std::string line; std::getline(status, line);)
+                    if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
+                const rlimit limit{mapped + headroom, mapped + headroom};
+                return std::string(setrlimit(RLIMIT_AS, &limit) == 0 ? "" : "setrlimit failed");
+            },
+            [&] {
+                const Result<std::optional<FoundGrid>> search = FindHexGrid(*picture);
+                if (!search) return Status::Failure("failed: " + search.Error());
+                if (!*search) return Status::Failure("no grid");
+                if (std::abs((*search)->Side - truth.Side) > 0.002 * truth.Side)
+                    return Status::Failure("side " + std::to_string((*search)->Side));
+                return Status::Ok();
+            });
+        ASSERT_TRUE(outcome.finished) << outcome.error;
+        if (outcome.ok) {
+            ++found;
+            continue;
+        }
+        EXPECT_EQ(outcome.error, "failed: there is not enough memory to search it for a grid");
+        ++failed;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(found, 0);
+}
+
 // What the map window asks: a layout made with the placement puts every hex centre of the
 // picture on a drawn centre, and its origin leaves no strip of the picture bare.
 TEST(GridFinder, PlacementPutsTheLayoutsCentresOnTheLattice) {
@@ -333,7 +382,9 @@ TEST(GridFinder, PlacementPutsTheLayoutsCentresOnTheLattice) {
         const std::unique_ptr<RasterImage> picture = MakeGridPicture(c, truth);
         GridSettings settings;
         settings.IndentFirst = true; // the window's own settings, whatever they are
-        const std::optional<FoundPlacement> found = FindGridPlacement(*picture, settings);
+        const Result<std::optional<FoundPlacement>> search = FindGridPlacement(*picture, settings);
+        ASSERT_TRUE(search) << search.Error();
+        const std::optional<FoundPlacement>& found = *search;
         ASSERT_TRUE(found);
         EXPECT_EQ(found->Orientation, c.Orient);
         EXPECT_LE(found->Placement.OriginX, 0.0);
@@ -448,7 +499,9 @@ TEST_P(RefusesNoGrid, SaysThereIsNone) {
                                                      : Background::Plain;
     std::unique_ptr<RasterImage> picture = MakeBackground(400, 400, ground, 5);
     c.Draw(*picture);
-    const std::optional<FoundGrid> found = FindHexGrid(*picture);
+    const Result<std::optional<FoundGrid>> search = FindHexGrid(*picture);
+    ASSERT_TRUE(search) << search.Error();
+    const std::optional<FoundGrid>& found = *search;
     EXPECT_FALSE(found) << "found side " << found->Side << " angle " << found->Angle
                         << " confidence " << found->Confidence;
 }
