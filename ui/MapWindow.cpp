@@ -670,9 +670,27 @@ void MapWindow::ShowHexAt(QPointF point) {
         // Centres are in grid-image coordinates; an integer grid lies at the origin.
         const double dx = layout.Map() ? 0 : std::floor(placement_.OriginX);
         const double dy = layout.Map() ? 0 : std::floor(placement_.OriginY);
-        // hex (i, j) is column i, row j
-        for (std::int32_t i = 0; i < layout.Columns(); ++i) {
-            for (std::int32_t j = 0; j < layout.Rows(); ++j) {
+        // The centres form a lattice whatever the layout: two columns and two rows apart (which
+        // an indent shifts alike) are its steps, and the point's place in their units is near
+        // the hex under it, so only the hexes around that place are measured, not every hex of
+        // a large grid on every move of the mouse. Hex (i, j) is column i, row j.
+        const RealPoint o = layout.Centre(0, 0), columns = layout.Centre(2, 0),
+                        rows = layout.Centre(0, 2);
+        const double ux = (columns.X - o.X) / 2, uy = (columns.Y - o.Y) / 2;
+        const double vx = (rows.X - o.X) / 2, vy = (rows.Y - o.Y) / 2;
+        const double det = ux * vy - uy * vx;
+        if (det == 0) return;
+        const double px = point.x() - dx - o.X, py = point.y() - dy - o.Y;
+        const auto near = [](double at, std::int32_t count) {
+            const double clamped = std::clamp(at, -3.0, static_cast<double>(count) + 3);
+            return static_cast<std::int32_t>(std::lround(clamped));
+        };
+        const std::int32_t column = near((px * vy - py * vx) / det, layout.Columns());
+        const std::int32_t row = near((py * ux - px * uy) / det, layout.Rows());
+        for (std::int32_t i = std::max(0, column - 2);
+             i <= std::min(layout.Columns() - 1, column + 2); ++i) {
+            for (std::int32_t j = std::max(0, row - 2); j <= std::min(layout.Rows() - 1, row + 2);
+                 ++j) {
                 const RealPoint c = layout.Centre(i, j);
                 const double ex = c.X + dx - point.x(), ey = c.Y + dy - point.y();
                 if (ex * ex + ey * ey < best) {

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -466,23 +467,36 @@ class MapWindowTest : public QObject {
         app_->Windows().HexesPerColumnSpin->Editor()->selectAll();
         QTest::keyClicks(app_->Windows().HexesPerColumnSpin->Editor(), QStringLiteral("3"));
         QTest::keyClick(app_->Windows().HexesPerColumnSpin->Editor(), Qt::Key_Tab);
-        Map().SetPlacement({20.5, 3.25, 4.5, 1.2, 1.03});
-        const HexLayout& layout = Map().Composite()->Layout();
-        QCOMPARE(layout.Columns(), 9);
-        QCOMPARE(layout.Rows(), 3);
-        for (const auto& [i, j] : {std::pair{7, 1}, std::pair{0, 2}, std::pair{8, 0}}) {
-            const RealPoint centre = layout.Centre(i, j);
-            Map().ShowHexAt(QPointF(centre.X + 2, centre.Y - 1));
-            const HexCoordinates at = layout.Coordinates(i, j);
-            const QString named = QStringLiteral("hex %1  offset %2,%3  axial %4,%5")
-                                      .arg(QString::fromStdString(layout.LabelText(i, j)))
-                                      .arg(at.Column)
-                                      .arg(at.Row)
-                                      .arg(at.Q)
-                                      .arg(at.R);
-            QVERIFY2(Map().StatusText().contains(named),
-                     qPrintable(Map().StatusText() + QStringLiteral(" lacks ") + named));
+        // whole pixels (the grid's corner at the origin), real-valued, and points up turned
+        const MapPlacement placements[] = {
+            {20, 7, 5, 0, 1}, {20.5, 3.25, 4.5, 1.2, 1.03}, {19, -4.5, 6.5, -2.5, 0.98}};
+        for (const MapPlacement& placement : placements) {
+            if (placement.Angle < 0) app_->Windows().HorizontalOption->click();
+            Map().SetPlacement(placement);
+            const HexLayout& layout = Map().Composite()->Layout();
+            QCOMPARE(layout.Columns(), 9);
+            QCOMPARE(layout.Rows(), 3);
+            QCOMPARE(layout.Vertical(), placement.Angle >= 0);
+            const double dx = layout.Map() ? 0 : placement.OriginX;
+            const double dy = layout.Map() ? 0 : placement.OriginY;
+            for (const auto& [i, j] : {std::pair{7, 1}, std::pair{0, 2}, std::pair{8, 0}}) {
+                const RealPoint centre = layout.Centre(i, j);
+                Map().ShowHexAt(QPointF(centre.X + dx + 2, centre.Y + dy - 1));
+                const HexCoordinates at = layout.Coordinates(i, j);
+                const QString named = QStringLiteral("hex %1  offset %2,%3  axial %4,%5")
+                                          .arg(QString::fromStdString(layout.LabelText(i, j)))
+                                          .arg(at.Column)
+                                          .arg(at.Row)
+                                          .arg(at.Q)
+                                          .arg(at.R);
+                QVERIFY2(Map().StatusText().contains(named),
+                         qPrintable(Map().StatusText() + QStringLiteral(" lacks ") + named));
+            }
         }
+        // beyond the grid no hex is named
+        Map().ShowHexAt(QPointF(395, 295));
+        QVERIFY2(!Map().StatusText().contains(QStringLiteral("offset")),
+                 qPrintable(Map().StatusText()));
     }
 
     void aLengthWithoutAResolutionIsRefusedUntilOneIsTyped() {
