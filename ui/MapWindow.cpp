@@ -7,6 +7,7 @@
 #include "gridfind/GridFinder.h"
 #include "ui/ImageConvert.h"
 #include "ui/Platform.h"
+#include "ui/QtPlatform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -280,6 +281,8 @@ void MapView::keyReleaseEvent(QKeyEvent* event) {
 MapWindow::MapWindow(MapSources sources, Platform& platform)
     : QWidget(nullptr, Qt::Window), sources_(std::move(sources)), platform_(platform) {
     setWindowTitle(QStringLiteral("Map"));
+    // its Save as, Print and messages open over it, not over the main window
+    setProperty(OwnsDialogsProperty, true);
     setAcceptDrops(true);
     resize(1000, 760);
     BuildControls();

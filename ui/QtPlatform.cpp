@@ -279,7 +279,7 @@ class QtPrintJob : public PrintJob {
 
 MessageAnswer QtPlatform::ShowMessage(const std::string& title, const std::string& text,
                                       MessageButtons buttons) {
-    QMessageBox box(parent_);
+    QMessageBox box(Owner());
     box.setWindowTitle(ToQ(title));
     // Texts carry CR LF between lines; Qt breaks lines at LF alone.
     box.setText(ToQ(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -315,14 +315,14 @@ MessageAnswer QtPlatform::ShowMessage(const std::string& title, const std::strin
 std::optional<std::string> QtPlatform::AskText(const std::string& title, const std::string& prompt,
                                                const std::string& initial) {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent_, ToQ(title), ToQ(prompt), QLineEdit::Normal,
+    const QString text = QInputDialog::getText(Owner(), ToQ(title), ToQ(prompt), QLineEdit::Normal,
                                                ToQ(initial), &ok);
     if (!ok) return std::nullopt;
     return text.toStdString();
 }
 
 std::optional<Color> QtPlatform::ChooseColor(Color initial) {
-    const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent_);
+    const QColor chosen = QColorDialog::getColor(ToQColor(initial), Owner());
     if (!chosen.isValid()) return std::nullopt;
     return FromQColor(chosen);
 }
@@ -338,7 +338,7 @@ std::optional<FontChoice> QtPlatform::ChooseFont(const FontRequest& request) {
     QFont font(family, request.SizePoints, request.Weight, request.Italic);
     font.setUnderline(request.Underline);
     font.setStrikeOut(request.StrikeOut);
-    FontAndColorDialog dialog(parent_, font, request.TextColor);
+    FontAndColorDialog dialog(Owner(), font, request.TextColor);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QFont chosen = dialog.SelectedFont();
     FontChoice choice;
@@ -354,8 +354,14 @@ std::optional<FontChoice> QtPlatform::ChooseFont(const FontRequest& request) {
     return choice;
 }
 
+QWidget* QtPlatform::Owner() const {
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active->property(OwnsDialogsProperty).toBool()) return active;
+    return parent_;
+}
+
 std::optional<SaveFileChoice> QtPlatform::ChooseSaveFile(const SaveFileRequest& request) {
-    QFileDialog dialog(parent_, ToQ(request.Title), ToQ(request.InitialPath));
+    QFileDialog dialog(Owner(), ToQ(request.Title), ToQ(request.InitialPath));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The name typed here is not the file that gets written (the filter decides its
@@ -373,7 +379,7 @@ std::optional<SaveFileChoice> QtPlatform::ChooseSaveFile(const SaveFileRequest& 
 }
 
 std::optional<std::string> QtPlatform::AskScaling(const ScalingQuestion& question) {
-    ScalingDialog dialog(parent_, question);
+    ScalingDialog dialog(Owner(), question);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Answer();
 }
@@ -392,7 +398,7 @@ std::unique_ptr<PrintJob> QtPlatform::ChoosePrinter() {
     // Device pixels of the printer itself, so that a factor of 1 prints one dot per pixel.
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!lastPrinter_.isEmpty()) printer->setPrinterName(lastPrinter_);
-    QPrintDialog dialog(printer.get(), parent_);
+    QPrintDialog dialog(printer.get(), Owner());
     if (dialog.exec() != QDialog::Accepted) return nullptr;
     lastPrinter_ = printer->printerName();
     return MakePrintJob(std::move(printer));

@@ -12,8 +12,13 @@ class QWidget;
 
 namespace cellweave {
 
+// A window with this property set to true owns the dialogs opened while it is the active one.
+inline constexpr const char* OwnsDialogsProperty = "cellweaveOwnsDialogs";
+
 // The platform seam on Qt's own dialogs, clipboard and desktop services. Dialogs are parented
-// to the given window so that they are modal to the program.
+// to the given window so that they are modal to the program, or to the active window when it
+// owns its dialogs (the map window's Save as opens over the map, not over the main window,
+// which it would raise).
 class QtPlatform : public Platform {
   public:
     explicit QtPlatform(QWidget* parent = nullptr) : parent_(parent) {}
@@ -33,6 +38,7 @@ class QtPlatform : public Platform {
     bool OpenDocument(const std::string& path) override;
 
   private:
+    QWidget* Owner() const;
     QWidget* parent_;
     QString lastPrinter_;
 };

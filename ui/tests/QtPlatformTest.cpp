@@ -82,6 +82,27 @@ class QtPlatformTest : public QObject {
         QCOMPARE(text, QStringLiteral("Quit program?"));
     }
 
+    // A message box opens over the window given, or over the active window when that one owns
+    // its dialogs, as the map window does.
+    void dialogsOpenOverTheWindowThatOwnsThem() {
+        QWidget main, map, other;
+        map.setProperty(OwnsDialogsProperty, true);
+        QtPlatform platform(&main);
+        for (QWidget* window : {&main, &map, &other}) {
+            window->show();
+            QApplication::setActiveWindow(window);
+            if (QApplication::activeWindow() != window)
+                QSKIP("this platform does not activate windows on request");
+            QWidget* parent = nullptr;
+            WhenModalOpens([&](QWidget* modal) {
+                parent = modal->parentWidget();
+                static_cast<QDialog*>(modal)->reject();
+            });
+            platform.ShowMessage("Error", "text", MessageButtons::Ok);
+            QCOMPARE(parent, window == &map ? &map : &main);
+        }
+    }
+
     void colorChooserConfirmsAndCancels() {
         QtPlatform platform;
         WhenModalOpens([](QWidget* modal) {
