@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace cellweave;
 
 namespace {
@@ -48,6 +50,29 @@ bool FindNewPdf(const QString& folder, const QDateTime& started, const QStringLi
 bool Dark(QRgb c) {
     return qGray(c) < 128;
 }
+
+// The program started in a scratch folder of its own with a 6 x 4 grid of side 20 loaded (the
+// settings changed by `adjust` first), on Qt's own dialogs; Ready once all of that worked.
+struct ProgramWithGrid {
+    explicit ProgramWithGrid(const std::function<void(GridSettings&)>& adjust = {}) {
+        QDir::setCurrent(Folder.path());
+        Settings.HexSide = 20;
+        Settings.HexesPerRow = 6;
+        Settings.HexesPerColumn = 4;
+        if (adjust) adjust(Settings);
+        if (!SaveSettingsFile(*DefaultSettingsPath(), MakeSettingsFile(Settings))) return;
+        App.Start();
+        if (App.Ended()) return;
+        Platform.SetParent(App.Windows().MainWindow);
+        App.Windows().LoadButton->click();
+        Ready = true;
+    }
+    QTemporaryDir Folder;
+    GridSettings Settings = DefaultSettings;
+    QtPlatform Platform;
+    Application App{Platform, [](int) {}};
+    bool Ready = false;
+};
 
 } // namespace
 
@@ -70,24 +95,14 @@ class PrintTest : public QObject {
         QFETCH(QString, factor);
         const QString pdfFolder = qEnvironmentVariable("CELLWEAVE_PDF_FOLDER");
         QVERIFY2(!pdfFolder.isEmpty(), "run through PrintTest.sh");
-        QTemporaryDir folder;
-        QDir::setCurrent(folder.path());
-
-        GridSettings settings = DefaultSettings;
-        settings.HexSide = 20;
-        settings.HexesPerRow = 6;
-        settings.HexesPerColumn = 4;
-        settings.LineThickness = 2;
-        settings.Numbering = false;
-        settings.ColorAt(ColorIndex::Background) = background;
-        QVERIFY(SaveSettingsFile(*DefaultSettingsPath(), MakeSettingsFile(settings)));
-
-        QtPlatform platform;
-        Application app(platform, [](int) {});
-        app.Start();
-        QVERIFY(!app.Ended());
-        platform.SetParent(app.Windows().MainWindow);
-        app.Windows().LoadButton->click();
+        ProgramWithGrid program([&](GridSettings& s) {
+            s.LineThickness = 2;
+            s.Numbering = false;
+            s.ColorAt(ColorIndex::Background) = background;
+        });
+        QVERIFY(program.Ready);
+        Application& app = program.App;
+        const QTemporaryDir& folder = program.Folder;
 
         // Answers the input box with the factor and confirms the print dialog on the default
         // printer; anything else, or a dialog still open at the deadline, is closed and noted.
@@ -247,19 +262,10 @@ class PrintTest : public QObject {
         QFETCH(bool, poster);
         const QString pdfFolder = qEnvironmentVariable("CELLWEAVE_PDF_FOLDER");
         QVERIFY2(!pdfFolder.isEmpty(), "run through PrintTest.sh");
-        QTemporaryDir folder;
-        QDir::setCurrent(folder.path());
-        GridSettings settings = DefaultSettings;
-        settings.HexSide = 20;
-        settings.HexesPerRow = 6;
-        settings.HexesPerColumn = 4;
-        QVERIFY(SaveSettingsFile(*DefaultSettingsPath(), MakeSettingsFile(settings)));
-        QtPlatform platform;
-        Application app(platform, [](int) {});
-        app.Start();
-        QVERIFY(!app.Ended());
-        platform.SetParent(app.Windows().MainWindow);
-        app.Windows().LoadButton->click();
+        ProgramWithGrid program;
+        QVERIFY(program.Ready);
+        Application& app = program.App;
+        const GridSettings& settings = program.Settings;
 
         QString statement, question;
         QStringList seen;
