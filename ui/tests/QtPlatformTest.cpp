@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace cellweave;
 
@@ -47,6 +48,14 @@ void WhenModalOpens(std::function<void(QWidget*)> act) {
         delete waited;
     });
     timer->start(10);
+}
+
+// A printer that writes the pages it is given into a PDF file at the path.
+std::unique_ptr<QPrinter> PdfPrinter(const QString& path) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    return printer;
 }
 
 } // namespace
@@ -168,9 +177,7 @@ class QtPlatformTest : public QObject {
     void printJobSendsTheImageLosslessly() {
         QTemporaryDir folder;
         const QString pdf = folder.filePath("page.pdf");
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
+        auto printer = PdfPrinter(pdf);
         QImage noise(96, 96, QImage::Format_ARGB32);
         QRandomGenerator random(12);
         for (int y = 0; y < noise.height(); ++y) {
@@ -193,9 +200,7 @@ class QtPlatformTest : public QObject {
     void printJobTellsItsPageAndTakesADocument() {
         QTemporaryDir folder;
         const QString pdf = folder.filePath("page.pdf");
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
+        auto printer = PdfPrinter(pdf);
         printer->setPageSize(QPageSize(QPageSize::Letter));
         printer->setPageMargins(QMarginsF(5, 7, 5, 7), QPageLayout::Millimeter);
         const int dpi = printer->resolution();
