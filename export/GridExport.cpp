@@ -114,9 +114,17 @@ class RasterTarget {
 
     // What the writer holds of its own beside the band it is given.
     std::uint64_t WriterBytes(std::int64_t width, int threads) const {
-        if (request_.Format == ImageFormat::Png) return PngStreamMemoryBytes(width, threads);
-        // a BMP's block of rows, a JPEG's row and libjpeg's strip of 16 rows
-        return static_cast<std::uint64_t>(width) * 4 * 17 + (1u << 20);
+        const auto rowBytes = static_cast<std::uint64_t>(width) * 4;
+        switch (request_.Format) {
+        case ImageFormat::Bmp:
+            // a row, as the bands have always been planned (its block of 1 MiB comes on top)
+            return rowBytes;
+        case ImageFormat::Jpeg:
+            // its row, and libjpeg's strips of 16 rows and tables
+            return rowBytes * 17 + (1u << 20);
+        default:
+            return PngStreamMemoryBytes(width, threads);
+        }
     }
 
   private:
