@@ -31,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -667,8 +668,6 @@ void MapWindow::ShowHexAt(QPointF point) {
     hexText_.clear();
     if (composite_) {
         const HexLayout& layout = composite_->Layout();
-        const double reach = placement_.Side;
-        double best = reach * reach;
         std::optional<std::pair<std::int32_t, std::int32_t>> found;
         // Centres are in grid-image coordinates; an integer grid lies at the origin.
         const double dx = layout.Map() ? 0 : std::floor(placement_.OriginX);
@@ -690,16 +689,27 @@ void MapWindow::ShowHexAt(QPointF point) {
         };
         const std::int32_t column = near((px * vy - py * vx) / det, layout.Columns());
         const std::int32_t row = near((py * ux - px * uy) / det, layout.Rows());
+        // The hex whose outline holds the point: in a stretched grid the nearest centre may be a
+        // neighbour's near the corners the stretch moves apart.
+        const auto holds = [&](std::int32_t i, std::int32_t j) {
+            const std::array<RealPoint, 6> corners = layout.RealCorners(i, j);
+            int sign = 0;
+            for (std::size_t k = 0; k < corners.size(); ++k) {
+                const RealPoint& from = corners[k];
+                const RealPoint& to = corners[(k + 1) % corners.size()];
+                const double cross = (to.X - from.X) * (point.y() - dy - from.Y) -
+                                     (to.Y - from.Y) * (point.x() - dx - from.X);
+                const int side = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+                if (side != 0 && sign != 0 && side != sign) return false;
+                if (side != 0) sign = side;
+            }
+            return true;
+        };
         for (std::int32_t i = std::max(0, column - 2);
-             i <= std::min(layout.Columns() - 1, column + 2); ++i) {
-            for (std::int32_t j = std::max(0, row - 2); j <= std::min(layout.Rows() - 1, row + 2);
-                 ++j) {
-                const RealPoint c = layout.Centre(i, j);
-                const double ex = c.X + dx - point.x(), ey = c.Y + dy - point.y();
-                if (ex * ex + ey * ey < best) {
-                    best = ex * ex + ey * ey;
-                    found = {i, j};
-                }
+             !found && i <= std::min(layout.Columns() - 1, column + 2); ++i) {
+            for (std::int32_t j = std::max(0, row - 2);
+                 !found && j <= std::min(layout.Rows() - 1, row + 2); ++j) {
+                if (holds(i, j)) found = {i, j};
             }
         }
         if (found) {

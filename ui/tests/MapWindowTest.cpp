@@ -493,6 +493,19 @@ class MapWindowTest : public QObject {
                          qPrintable(Map().StatusText() + QStringLiteral(" lacks ") + named));
             }
         }
+        // near a corner that a stretch of 1.08 moves 6 % further from the centre than the side
+        app_->Windows().VerticalOption->click();
+        Map().SetPlacement({20, 2.5, 3.5, 0.5, 1.08});
+        {
+            const HexLayout& layout = Map().Composite()->Layout();
+            const RealPoint centre = layout.Centre(4, 1), corner = layout.RealCorners(4, 1)[3];
+            Map().ShowHexAt(QPointF(centre.X + 0.97 * (corner.X - centre.X),
+                                    centre.Y + 0.97 * (corner.Y - centre.Y)));
+            QVERIFY2(Map().StatusText().contains(QStringLiteral("offset %1,%2")
+                                                     .arg(layout.Coordinates(4, 1).Column)
+                                                     .arg(layout.Coordinates(4, 1).Row)),
+                     qPrintable(Map().StatusText()));
+        }
         // beyond the grid no hex is named
         Map().ShowHexAt(QPointF(395, 295));
         QVERIFY2(!Map().StatusText().contains(QStringLiteral("offset")),
