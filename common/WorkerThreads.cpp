@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace cellweave {
 namespace {
@@ -53,6 +55,21 @@ int WorkerThreads() {
         });
     }
     return available;
+}
+
+void ShareOut(int parts, const std::function<void(int part)>& work) {
+    std::vector<std::thread> pool;
+    std::vector<int> unstarted;
+    for (int part = 1; part < parts; ++part) {
+        try {
+            pool.emplace_back(work, part);
+        } catch (const std::system_error&) {
+            unstarted.push_back(part);
+        }
+    }
+    work(0);
+    for (const int part : unstarted) work(part);
+    for (std::thread& thread : pool) thread.join();
 }
 
 } // namespace cellweave

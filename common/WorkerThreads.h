@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 
 namespace cellweave {
@@ -14,5 +15,11 @@ int WorkerThreads();
 std::optional<int> ParseThreadCount(const char* text);
 
 inline constexpr int MaxWorkerThreads = 256;
+
+// Runs work(0) .. work(parts - 1), each part on a thread of its own but part 0, which runs on
+// the calling thread, and returns when all are done. A part no thread could be started for (an
+// address-space limit leaves no room for a stack) is worked by the calling thread after its own,
+// so the work is done, and its results are the same, however many threads there were.
+void ShareOut(int parts, const std::function<void(int part)>& work);
 
 } // namespace cellweave

@@ -11,9 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace cellweave {
@@ -59,16 +56,7 @@ Status DrawMapTiles(const GridRasterizer& rasterizer, std::int64_t width, std::i
     };
     const std::size_t threads =
         std::min(tiles.size(), static_cast<std::size_t>(std::max(WorkerThreads(), 1)));
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the tiles left are drawn by fewer threads, into the same pixels
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) helper.join();
+    ShareOut(static_cast<int>(threads), [&](int) { work(); });
     return outcome;
 }
 
@@ -226,20 +214,7 @@ Status MapComposite::DrawIntegerGrid(RasterImage& out, const IntRect& window,
     };
     const int rows = grid->Height();
     const int threads = std::clamp(WorkerThreads(), 1, std::max(1, rows / 64));
-    std::vector<std::thread> helpers;
-    // a share no thread could be started for is drawn by this one
-    std::vector<std::pair<int, int>> undrawn;
-    for (int t = 1; t < threads; ++t) {
-        const int first = rows * t / threads, last = rows * (t + 1) / threads;
-        try {
-            helpers.emplace_back(drawRows, first, last);
-        } catch (const std::system_error&) {
-            undrawn.emplace_back(first, last);
-        }
-    }
-    drawRows(0, rows / threads);
-    for (const auto& [first, last] : undrawn) drawRows(first, last);
-    for (std::thread& helper : helpers) helper.join();
+    ShareOut(threads, [&](int t) { drawRows(rows * t / threads, rows * (t + 1) / threads); });
     if (failed) return Status::Failure("cannot lay the grid onto the view");
     return Status::Ok();
 }

@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace cellweave {
@@ -61,24 +59,6 @@ class EdgeProbe {
     }
     const RasterImage& picture_;
 };
-
-// Runs work(0) .. work(parts - 1), each part on a thread of its own but the first, which is this
-// one's; a part no thread could be started for (an address-space limit leaves no room for a
-// stack) is worked here too, so the results are the same.
-template <class Work> void ShareOut(int parts, Work work) {
-    std::vector<std::thread> pool;
-    std::vector<int> unstarted;
-    for (int part = 1; part < parts; ++part) {
-        try {
-            pool.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            unstarted.push_back(part);
-        }
-    }
-    work(0);
-    for (const int part : unstarted) work(part);
-    for (std::thread& thread : pool) thread.join();
-}
 
 template <class Work> void SplitRows(int rows, Work work) {
     const int threads = std::max(1, std::min(WorkerThreads(), rows / 64 + 1));

@@ -2,12 +2,10 @@
 #include "render/WorkImage_p.h"
 
 #include "canvas/Canvas.h"
+#include "common/WorkerThreads.h"
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace cellweave {
 namespace {
@@ -67,17 +65,14 @@ bool DrawWorkImage(const GridBandPainter& painter, RasterImage& work, int thread
     ChunkQueue queue(painter, work, chunkRows);
     const std::int64_t chunks = queue.Chunks();
     const int used = static_cast<int>(std::clamp<std::int64_t>(threads, 1, chunks));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < used; ++t) {
-        try {
-            helpers.emplace_back([&queue] { queue.Work([](std::int64_t) {}); });
-        } catch (const std::system_error&) {
-            break; // fewer threads draw the same pixels
-        }
-    }
-    // Only this thread reports: the reporter may be a window that belongs to it.
-    queue.Work([&](std::int64_t done) { afterChunk(done, chunks); });
-    for (std::thread& helper : helpers) helper.join();
+    // Only this thread, part 0, reports: the reporter may be a window that belongs to it. The
+    // chunks are handed out as asked for, so fewer threads draw the same pixels.
+    ShareOut(used, [&](int part) {
+        if (part == 0)
+            queue.Work([&](std::int64_t done) { afterChunk(done, chunks); });
+        else
+            queue.Work([](std::int64_t) {});
+    });
     return !queue.Failed();
 }
 
