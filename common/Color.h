@@ -33,6 +33,12 @@ constexpr unsigned AlphaOf(Color c) {
     return c >> 24;
 }
 
+// A channel of a straight-alpha pixel composed over white, rounded to nearest: what paper shows
+// of it (prints, JPEG, which keeps no alpha).
+constexpr unsigned OverWhite(unsigned channel, unsigned alpha) {
+    return (channel * alpha + 255 * (255 - alpha) + 127) / 255;
+}
+
 // The settings file and the defaults speak of colours as signed 32-bit integers
 // (opaque black is -16777216).
 constexpr std::int32_t ColorToSigned(Color c) {

@@ -18,11 +18,6 @@ Outcome TooLarge() {
     return Outcome::Failure("Image is too large!");
 }
 
-// Straight alpha over white, rounded to nearest.
-unsigned OverWhite(unsigned channel, unsigned alpha) {
-    return (channel * alpha + 255 * (255 - alpha) + 127) / 255;
-}
-
 void ComposeRow(const Color* from, Color* to, int columns, bool straightAlpha) {
     for (int x = 0; x < columns; ++x) {
         const unsigned alpha = straightAlpha ? AlphaOf(from[x]) : 255;

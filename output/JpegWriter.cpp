@@ -144,13 +144,9 @@ class JpegStreamWriter final : public ImageStreamWriter {
             const Color* from = band.Row(y);
             for (int x = 0; x < width_; ++x) {
                 const unsigned alpha = straightAlpha ? AlphaOf(from[x]) : 255;
-                auto overWhite = [alpha](unsigned channel) {
-                    return static_cast<JSAMPLE>((channel * alpha + 255 * (255 - alpha) + 127) /
-                                                255);
-                };
-                row_[3 * x] = overWhite(RedOf(from[x]));
-                row_[3 * x + 1] = overWhite(GreenOf(from[x]));
-                row_[3 * x + 2] = overWhite(BlueOf(from[x]));
+                row_[3 * x] = static_cast<JSAMPLE>(OverWhite(RedOf(from[x]), alpha));
+                row_[3 * x + 1] = static_cast<JSAMPLE>(OverWhite(GreenOf(from[x]), alpha));
+                row_[3 * x + 2] = static_cast<JSAMPLE>(OverWhite(BlueOf(from[x]), alpha));
             }
             JSAMPROW rows[1] = {row_.data()};
             jpeg_write_scanlines(&info_, rows, 1);

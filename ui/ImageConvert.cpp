@@ -29,10 +29,9 @@ void CopyOpaqueRow(const Color* from, int width, bool overWhite, QRgb* to) {
     }
     for (int x = 0; x < width; ++x) {
         const unsigned alpha = AlphaOf(from[x]);
-        auto over = [alpha](unsigned channel) {
-            return static_cast<int>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
-        };
-        to[x] = qRgb(over(RedOf(from[x])), over(GreenOf(from[x])), over(BlueOf(from[x])));
+        to[x] = qRgb(static_cast<int>(OverWhite(RedOf(from[x]), alpha)),
+                     static_cast<int>(OverWhite(GreenOf(from[x]), alpha)),
+                     static_cast<int>(OverWhite(BlueOf(from[x]), alpha)));
     }
 }
 
