@@ -27,13 +27,9 @@ BandPlan PlanBands(const HexLayout& layout, std::uint64_t budgetBytes, std::uint
     return {true, std::min(rows, geometry.GridHeight), 0};
 }
 
-Status WriteGridInBands(const GridBandPainter& painter, ImageStreamWriter& writer,
-                        std::int64_t bandRows, ProgressReporter* progress) {
-    const std::int64_t height = painter.GridHeight();
+Status WriteBands(ImageStreamWriter& writer, std::int64_t height, std::int64_t bandRows,
+                  const MakeBand& band, ProgressReporter* progress) {
     bandRows = std::clamp<std::int64_t>(bandRows, 1, height);
-    std::unique_ptr<RasterImage> band =
-        CreateRasterImage(painter.GridWidth(), bandRows, PixelFormat::Rgba8888);
-    if (!band) return Status::Failure("Image is too large!");
     const std::int64_t bands = (height + bandRows - 1) / bandRows;
     std::int64_t done = 0;
     for (std::int64_t k = 0; k < bands; ++k) {
@@ -41,17 +37,32 @@ Status WriteGridInBands(const GridBandPainter& painter, ImageStreamWriter& write
         const std::int64_t index = writer.Order() == RowOrder::TopDown ? k : bands - 1 - k;
         const std::int64_t first = index * bandRows;
         const std::int64_t rows = std::min(bandRows, height - first);
-        if (rows != band->Height()) {
-            band.reset();
-            band = CreateRasterImage(painter.GridWidth(), rows, PixelFormat::Rgba8888);
-            if (!band) return Status::Failure("Image is too large!");
-        }
-        if (Status drawn = painter.DrawBand(*band, first); !drawn) return drawn;
-        if (Status added = writer.AddRows(*band); !added) return added;
+        const Result<const RasterImage*> made = band(first, rows);
+        if (!made) return Status::Failure(made.Error());
+        if (Status added = writer.AddRows(**made); !added) return added;
         done += rows;
         if (progress != nullptr) progress->Progress("Working", done, height);
     }
     return writer.Finish();
+}
+
+Status WriteGridInBands(const GridBandPainter& painter, ImageStreamWriter& writer,
+                        std::int64_t bandRows, ProgressReporter* progress) {
+    std::unique_ptr<RasterImage> band;
+    return WriteBands(
+        writer, painter.GridHeight(), bandRows,
+        [&](std::int64_t first, std::int64_t rows) -> Result<const RasterImage*> {
+            // one band image, made again only for a last band of fewer rows
+            if (band == nullptr || band->Height() != rows) {
+                band.reset();
+                band = CreateRasterImage(painter.GridWidth(), rows, PixelFormat::Rgba8888);
+                if (!band) return Result<const RasterImage*>::Failure("Image is too large!");
+            }
+            if (Status drawn = painter.DrawBand(*band, first); !drawn)
+                return Result<const RasterImage*>::Failure(drawn.Error());
+            return band.get();
+        },
+        progress);
 }
 
 } // namespace cellweave

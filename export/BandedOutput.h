@@ -8,6 +8,7 @@
 #include "render/GridBands.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace cellweave {
 
@@ -26,6 +27,14 @@ struct BandPlan {
 // to a single row for a grid so wide that a few rows fill the budget. Never more than the grid's
 // height.
 BandPlan PlanBands(const HexLayout& layout, std::uint64_t budgetBytes, std::uint64_t writerBytes);
+
+// Hands an image of `height` rows to the writer a band of bandRows rows at a time (the last one
+// shorter), in the writer's order, each band as band(first row, rows) makes it, then finishes the
+// writer; the "Working" stage is told the rows written after each band. Stops at the first
+// failure with its reason.
+using MakeBand = std::function<Result<const RasterImage*>(std::int64_t first, std::int64_t rows)>;
+Status WriteBands(ImageStreamWriter& writer, std::int64_t height, std::int64_t bandRows,
+                  const MakeBand& band, ProgressReporter* progress = nullptr);
 
 // Draws the grid band by band and hands each band to the writer, in the writer's order, then
 // finishes the writer; the "Working" stage is told the grid rows written after each band. Stops

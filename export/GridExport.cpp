@@ -7,6 +7,7 @@
 #include "export/TiledMap.h"
 #include "files/AtomicFileWriter.h"
 #include "output/BmpWriter.h"
+#include "output/ImageFile.h"
 #include "output/ImageStream.h"
 #include "output/JpegWriter.h"
 #include "vector/VectorFile.h"
@@ -66,31 +67,10 @@ class RasterTarget {
     // A whole image through the encoder of the format, with the saving's progress.
     Status WriteWhole(const RasterImage& image, ExportReporter& reporter) {
         ProgressReporter* saving = &reporter;
-        const JpegOptions jpeg{.PixelsPerInch = request_.Metadata.PixelsPerInch};
-        Status written = Status::Ok();
-        if (request_.Stream != nullptr) {
-            switch (request_.Format) {
-            case ImageFormat::Bmp:
-                written = EncodeBmp(image, Sink(), saving);
-                break;
-            case ImageFormat::Jpeg:
-                written = EncodeJpeg(image, Sink(), jpeg, saving);
-                break;
-            default:
-                written = EncodePng(image, Sink(), saving, request_.Metadata);
-            }
-        } else {
-            switch (request_.Format) {
-            case ImageFormat::Bmp:
-                written = WriteBmpFile(file_, image, saving);
-                break;
-            case ImageFormat::Jpeg:
-                written = WriteJpegFile(file_, image, jpeg, saving);
-                break;
-            default:
-                written = WritePngFile(file_, image, saving, request_.Metadata);
-            }
-        }
+        const ImageEncoder encode = Encoder();
+        const Status written = request_.Stream != nullptr
+                                   ? encode(image, Sink(), saving)
+                                   : WriteImageFile(file_, image, encode, saving);
         reporter.Finished();
         if (!written) return written;
         if (!file_.Warning().empty()) reporter.Warning(file_.Warning());
@@ -128,6 +108,24 @@ class RasterTarget {
     }
 
   private:
+    // The whole-image encoder of the format, bound to the request's metadata.
+    ImageEncoder Encoder() const {
+        switch (request_.Format) {
+        case ImageFormat::Bmp:
+            return EncodeBmp;
+        case ImageFormat::Jpeg:
+            return [ppi = request_.Metadata.PixelsPerInch](const RasterImage& image, ByteSink& sink,
+                                                           ProgressReporter* progress) {
+                return EncodeJpeg(image, sink, {.PixelsPerInch = ppi}, progress);
+            };
+        default:
+            return [metadata = request_.Metadata](const RasterImage& image, ByteSink& sink,
+                                                  ProgressReporter* progress) {
+                return EncodePng(image, sink, progress, metadata);
+            };
+        }
+    }
+
     const ExportRequest& request_;
     AtomicFileWriter file_;
 };
@@ -191,25 +189,27 @@ Status ExportVector(const HexLayout& layout, std::shared_ptr<const FontHandle> n
                            request.PagePixelsPerInch, request.Svg);
 }
 
-// The bands a composite is written in: of 512 rows (a row of the map grid's tiles) where the
-// budget holds them beside the picture and the writer, fewer where it does not, down to one.
-// Each band takes its composed rows and the grid's rows under them.
-Result<std::int64_t> CompositeBandRows(const ExportRequest& request, std::int64_t width,
-                                       std::int64_t height, std::uint64_t writerBytes) {
-    const std::uint64_t budget = BudgetOf(request);
-    const std::uint64_t pictureBytes =
-        request.Picture != nullptr ? ImageBytes(request.Picture->Width(), request.Picture->Height())
-                                   : 0;
+// The most rows a composite's band holds: a row of the map grid's tiles.
+constexpr std::int64_t CompositeBandRowsMost = MapTileSize;
+
+// The bands a composite is written in: of CompositeBandRowsMost rows where the budget holds them
+// beside the picture and the writer, fewer where it does not, down to one. Each band takes its
+// composed rows and the grid's rows under them.
+Result<std::int64_t> CompositeBandRows(std::uint64_t budget, std::int64_t width,
+                                       std::int64_t height, std::uint64_t pictureBytes,
+                                       std::uint64_t writerBytes, bool onPicture) {
     const std::uint64_t rowBytes = 2 * ImageBytes(width, 1);
     const std::uint64_t taken = pictureBytes + writerBytes;
     const std::uint64_t rows = taken < budget ? (budget - taken) / rowBytes : 0;
     if (rows >= 1)
-        return std::min(static_cast<std::int64_t>(std::min<std::uint64_t>(rows, 512)), height);
+        return std::min(static_cast<std::int64_t>(std::min<std::uint64_t>(
+                            rows, static_cast<std::uint64_t>(CompositeBandRowsMost))),
+                        height);
     char what[160];
     std::snprintf(what, sizeof what, "the picture (%.1f MiB) and one row of the grid over it",
                   static_cast<double>(pictureBytes) / (1 << 20));
-    return Result<std::int64_t>::Failure(TooLittleMemory(
-        budget, taken + rowBytes, request.Picture != nullptr ? what : "one row of the grid"));
+    return Result<std::int64_t>::Failure(
+        TooLittleMemory(budget, taken + rowBytes, onPicture ? what : "one row of the grid"));
 }
 
 // The grid over a picture (or alone at the picture's size, or a grid with real-valued geometry
@@ -230,43 +230,37 @@ Status ExportComposite(const HexLayout& layout, std::shared_ptr<const FontHandle
     const std::int64_t width = composite->Width(), height = composite->Height();
     const PixelFormat format =
         picture != nullptr && !request.GridOnly ? picture->Format() : PixelFormat::Rgba8888;
-    // As for a grid alone, the single stream where the threads' pieces would leave the bands
-    // less than a quarter of the budget, here beside the picture.
+    const std::uint64_t budget = BudgetOf(request);
     const std::uint64_t pictureBytes =
         picture != nullptr ? ImageBytes(picture->Width(), picture->Height()) : 0;
+    // As for a grid alone, the single stream where the threads' pieces would leave the bands
+    // less than a quarter of the budget, here beside the picture.
     int threads = PngStreamThreads();
-    if (pictureBytes + PngStreamMemoryBytes(width, threads) > BudgetOf(request) / 4 * 3)
-        threads = 1;
+    if (pictureBytes + PngStreamMemoryBytes(width, threads) > budget / 4 * 3) threads = 1;
     const Result<std::int64_t> bandRows =
-        CompositeBandRows(request, width, height, target.WriterBytes(width, threads));
+        CompositeBandRows(budget, width, height, pictureBytes, target.WriterBytes(width, threads),
+                          picture != nullptr);
     if (!bandRows) return target.Failed(Status::Failure(bandRows.Error()));
 
     // an integer grid is told at its own size, as the renderer tells it
     reporter.Line(layout.Map() ? ImageSizeText(width, height)
                                : ImageSizeText(layout.ImageWidth(), layout.ImageHeight()));
-    if (*bandRows < std::min<std::int64_t>(512, height)) {
+    if (*bandRows < std::min(CompositeBandRowsMost, height)) {
         reporter.Line("Composed and saved in bands of " + std::to_string(*bandRows) +
-                      " rows to stay within " + std::to_string(BudgetOf(request) >> 20) + " MiB");
+                      " rows to stay within " + std::to_string(budget >> 20) + " MiB");
     }
     Result<std::unique_ptr<ImageStreamWriter>> writer =
         target.CreateWriter(width, height, format, threads);
-    if (!writer) return target.Failed(Status::Failure(writer.Error()));
-    ImageStreamWriter& out = **writer;
+    Status written = writer ? Status::Ok() : Status::Failure(writer.Error());
     MapScratch scratch;
-    const std::int64_t bands = (height + *bandRows - 1) / *bandRows;
-    std::int64_t done = 0;
-    Status written = Status::Ok();
-    for (std::int64_t k = 0; k < bands && written; ++k) {
-        // A BMP is stored bottom-up: its writer takes the bottom band first.
-        const std::int64_t index = out.Order() == RowOrder::TopDown ? k : bands - 1 - k;
-        const std::int64_t first = index * *bandRows;
-        const std::int64_t rows = std::min(*bandRows, height - first);
-        Result<const RasterImage*> band = composite->Compose({0, first, width, rows}, scratch);
-        written = band ? out.AddRows(**band) : Status::Failure(band.Error());
-        done += rows;
-        if (written) reporter.Progress("Working", done, height);
+    if (written) {
+        written = WriteBands(
+            **writer, height, *bandRows,
+            [&](std::int64_t first, std::int64_t rows) {
+                return composite->Compose({0, first, width, rows}, scratch);
+            },
+            &reporter);
     }
-    if (written) written = out.Finish();
     reporter.Finished();
     if (!written) return target.Failed(written);
     return target.Commit(reporter);

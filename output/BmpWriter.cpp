@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "output/BmpWriter.h"
 
-#include "output/ImageFile_p.h"
+#include "output/ImageFile.h"
 #include "output/ImageStream.h"
 #include "output/ImageStream_p.h"
 #include "output/ProgressSteps_p.h"

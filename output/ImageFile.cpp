@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "output/ImageFile_p.h"
+#include "output/ImageFile.h"
 
 namespace cellweave {
 

@@ -2,7 +2,7 @@
 #include "output/PngWriter.h"
 
 #include "output/EncoderThreads_p.h"
-#include "output/ImageFile_p.h"
+#include "output/ImageFile.h"
 #include "output/ImageStream.h"
 #include "output/ImageStream_p.h"
 #include "output/LibpngErrors_p.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "output/BmpWriter.h"
-#include "output/ImageFile_p.h"
+#include "output/ImageFile.h"
 #include "output/PngWriter.h"
 #include "output/PngWriter_p.h"
 #include "testing/FailingSink.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "output/PngWriter.h"
-#include "output/ImageFile_p.h"
+#include "output/ImageFile.h"
 #include "output/ParallelDeflate_p.h"
 #include "output/PngWriter_p.h"
 #include "output/tests/PngChecks.h"
