@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -139,6 +140,19 @@ inline ChildOutcome RunWithFileSizeLimit(rlim_t limitBytes, const std::function<
             return std::string(setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : "setrlimit failed");
         },
         call);
+}
+
+// A child's preparation that lets it map only headroomBytes more than it maps already.
+inline std::function<std::string()> AddressSpaceHeadroom(std::uint64_t headroomBytes) {
+    return [headroomBytes] {
+        std::ifstream status("/proc/self/status");
+        std::uint64_t mapped = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
+        if (mapped == 0) return std::string("VmSize is not in /proc/self/status");
+        const rlimit limit{mapped + headroomBytes, mapped + headroomBytes};
+        return std::string(setrlimit(RLIMIT_AS, &limit) == 0 ? "" : "setrlimit failed");
+    };
 }
 
 // The user and group "nobody", for what an ordinary user may and may not do while the tests run

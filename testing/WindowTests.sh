@@ -1,14 +1,20 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the tests that drive a program on the X server in DISPLAY (needs xdotool).
 #
-# start_in_scratch_folder PROGRAM: runs PROGRAM in the background from a fresh folder, with a
-# private runtime folder there (Qt warns without one), and sets program_pid; on exit the program
-# is stopped and the folder removed.
-start_in_scratch_folder() {
+# enter_scratch_folder: makes a fresh folder with a private runtime folder in it (Qt warns
+# without one), goes into it and names it in scratch_folder; removing it is the caller's.
+enter_scratch_folder() {
   scratch_folder=$(mktemp -d)
   export XDG_RUNTIME_DIR="$scratch_folder/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   cd "$scratch_folder"
+}
+
+# start_in_scratch_folder PROGRAM: runs PROGRAM in the background from a fresh folder (as
+# enter_scratch_folder makes it), and sets program_pid; on exit the program is stopped and the
+# folder removed.
+start_in_scratch_folder() {
+  enter_scratch_folder
   "$1" &
   program_pid=$!
   trap 'kill "$program_pid" 2>/dev/null || true; wait "$program_pid" 2>/dev/null || true

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
-#include <sys/resource.h>
 
 namespace cellweave {
 namespace {
@@ -16,24 +14,6 @@ namespace {
 // 2304 pt at 96 dpi: the largest number font in common use on large maps, 3072 pixels high. One
 // digit's cell is about 6 MB and its glyph bitmap about 3 MB.
 constexpr std::int32_t HugeFontPoints = 2304;
-
-std::uint64_t MappedBytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-    }
-    return 0;
-}
-
-// The child may map only headroomBytes more than the test process maps already.
-std::function<std::string()> AddressSpaceHeadroom(std::uint64_t headroomBytes) {
-    return [headroomBytes] {
-        const std::uint64_t mapped = MappedBytes();
-        if (mapped == 0) return std::string("VmSize is not in /proc/self/status");
-        const rlimit limit{mapped + headroomBytes, mapped + headroomBytes};
-        return std::string(setrlimit(RLIMIT_AS, &limit) == 0 ? "" : "setrlimit failed");
-    };
-}
 
 bool HasInk(const CoverageMask& mask) {
     for (std::uint8_t c : mask.Coverage) {
@@ -46,7 +26,7 @@ TEST(LowMemory, HugeFontAndImageAreRefusedCleanlyUnderAnAddressSpaceLimit) {
     if (test::UnderAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than any "
                         "RLIMIT_AS these tests could set";
-    const test::ChildOutcome outcome = test::RunInChild(AddressSpaceHeadroom(64u << 20), [] {
+    const test::ChildOutcome outcome = test::RunInChild(test::AddressSpaceHeadroom(64u << 20), [] {
         if (CreateRasterImage(8000, 8000, PixelFormat::Rgba8888))
             return Status::Failure("a 256 MB image was made");
         auto font = FontHandle::Create("Liberation Sans", HugeFontPoints, 0);
@@ -78,7 +58,7 @@ TEST(LowMemory, GlyphsThatCannotBeHeldDrawNothingAndKeepTheirAdvance) {
     ASSERT_GT(advance, 1000);
     // The fresh font has no glyph in its cache, and the child has room for no digit.
     const test::ChildOutcome outcome =
-        test::RunInChild(AddressSpaceHeadroom(2u << 20), [font = *font, advance] {
+        test::RunInChild(test::AddressSpaceHeadroom(2u << 20), [font = *font, advance] {
             const CoverageMask cell = font->RenderText("8");
             if (HasInk(cell)) return Status::Failure("the digit drew");
             const int width = font->MeasureTextWidth("88");

@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -125,13 +123,8 @@ TEST(MapComposite, DrawsTheSamePixelsWhenNoThreadCanStart) {
         const test::ChildOutcome outcome = test::RunInChild(
             [] {
                 setenv("CELLWEAVE_THREADS", "16", 1);
-                std::ifstream status("/proc/self/status");
-                std::uint64_t mapped = 0;
-                for (std::string line; std::getline(status, line);)
-                    if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
                 // less than one thread's stack of 8 MiB
-                const rlimit limit{mapped + (2u << 20), mapped + (2u << 20)};
-                return std::string(setrlimit(RLIMIT_AS, &limit) == 0 ? "" : "setrlimit failed");
+                return test::AddressSpaceHeadroom(2u << 20)();
             },
             [&] {
                 Result<const RasterImage*> again = composite->Compose(window, scratch);

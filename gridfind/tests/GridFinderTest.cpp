@@ -17,12 +17,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace cellweave {
@@ -346,12 +344,7 @@ TEST(GridFinder, RunningOutOfMemoryIsSaidNotTakenForNoGrid) {
         const test::ChildOutcome outcome = test::RunInChild(
             [headroom] {
                 setenv("CELLWEAVE_THREADS", "16", 1);
-                std::ifstream status("/proc/self/status");
-                std::uint64_t mapped = 0;
-                for (std::string line; std::getline(status, line);)
-                    if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
-                const rlimit limit{mapped + headroom, mapped + headroom};
-                return std::string(setrlimit(RLIMIT_AS, &limit) == 0 ? "" : "setrlimit failed");
+                return test::AddressSpaceHeadroom(headroom)();
             },
             [&] {
                 const Result<std::optional<FoundGrid>> search = FindHexGrid(*picture);

@@ -158,6 +158,7 @@ std::vector<PictureCase> Cases() {
     using test::EncodeJpeg;
     using test::EncodeTiff;
     using test::EncodeWebP;
+    using test::ExifResolutionBlock;
     using test::JpegOptions;
     using test::TiffOptions;
     const std::vector<Color> blocks = Blocks();
@@ -186,6 +187,12 @@ std::vector<PictureCase> Cases() {
     for (std::uint16_t v : tiffRgb) tiffRgb16.push_back(static_cast<std::uint16_t>(v * 257));
     // Straight alpha: half-opaque red must come back as red, not as a darker red.
     const std::vector<std::uint16_t> tiffRgba = {255, 0, 0, 128, 0, 0, 255, 255};
+    // The small lossless WebP with an EXIF chunk of these bytes.
+    auto webpWithExif = [](std::string exif) {
+        return [exif](const std::string&) {
+            return test::AddExifChunk(EncodeWebP(3, 2, Small, true), exif);
+        };
+    };
     auto tiff = [](int width, int height, std::vector<std::uint16_t> samples, TiffOptions o) {
         return [=](const std::string& scratch) {
             return EncodeTiff(scratch + "/p.tif", width, height, samples, o);
@@ -325,43 +332,19 @@ std::vector<PictureCase> Cases() {
              return EncodeWebP(16, 16, std::vector<Color>(256, blocks[0]), false);
          },
          Read(std::vector<Color>(256, blocks[0]), 16, 4)},
-        {"WebP with EXIF at 300 dpi",
-         [](const std::string&) {
-             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
-                                       test::ExifResolutionBlock(300, 1, 2, false));
-         },
+        {"WebP with EXIF at 300 dpi", webpWithExif(ExifResolutionBlock(300, 1, 2, false)),
          Read(Small, 3, 0, 300)},
         {"WebP with big-endian EXIF at 100 per cm",
-         [](const std::string&) {
-             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
-                                       test::ExifResolutionBlock(200, 2, 3, true));
-         },
-         Read(Small, 3, 0, 254)},
+         webpWithExif(ExifResolutionBlock(200, 2, 3, true)), Read(Small, 3, 0, 254)},
         {"WebP with EXIF behind a JPEG's Exif header",
-         [](const std::string&) {
-             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
-                                       std::string("Exif\0\0", 6) +
-                                           test::ExifResolutionBlock(72, 1, 2, true));
-         },
+         webpWithExif(std::string("Exif\0\0", 6) + ExifResolutionBlock(72, 1, 2, true)),
          Read(Small, 3, 0, 72)},
         {"WebP with EXIF, resolution without a unit",
-         [](const std::string&) {
-             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
-                                       test::ExifResolutionBlock(300, 1, 0, false));
-         },
-         Read(Small, 3, 0, 300)},
+         webpWithExif(ExifResolutionBlock(300, 1, 0, false)), Read(Small, 3, 0, 300)},
         {"WebP with EXIF of an aspect ratio only",
-         [](const std::string&) {
-             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
-                                       test::ExifResolutionBlock(1, 1, 1, false));
-         },
-         Read(Small, 3)},
+         webpWithExif(ExifResolutionBlock(1, 1, 1, false)), Read(Small, 3)},
         {"WebP with a broken EXIF",
-         [](const std::string&) {
-             return test::AddExifChunk(EncodeWebP(3, 2, Small, true),
-                                       test::ExifResolutionBlock(300, 1, 2, false).substr(0, 20));
-         },
-         Read(Small, 3)},
+         webpWithExif(ExifResolutionBlock(300, 1, 2, false).substr(0, 20)), Read(Small, 3)},
         {"WebP cut in half",
          [=](const std::string&) { return Cut(EncodeWebP(16, 16, blocks, false), 0.5); },
          Refused("it is a broken WebP: ")},

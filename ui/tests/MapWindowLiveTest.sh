@@ -16,10 +16,8 @@ render=$2
 find_subimage=$3
 version=$4
 
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-cd "$work"
+enter_scratch_folder
+work=$scratch_folder
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 /usr/bin/convert -size 300x200 gradient:red-blue map.png
 
