@@ -132,7 +132,11 @@ void RunMapCase(const MapCase& c) {
         const auto read = std::chrono::steady_clock::now();
         const double cpuRead = CpuMilliseconds();
         Result<std::optional<FoundGrid>> search = FindHexGrid(**picture);
-        found = search ? *search : std::nullopt;
+        if (!search) {
+            std::printf("cannot search %s: %s\n", path.c_str(), search.Error().c_str());
+            return;
+        }
+        found = *search;
         const auto end = std::chrono::steady_clock::now();
         const double cpuEnd = CpuMilliseconds();
         times.push_back(std::chrono::duration<double, std::milli>(end - start).count());

@@ -189,6 +189,14 @@ Status ExportVector(const HexLayout& layout, std::shared_ptr<const FontHandle> n
                            request.PagePixelsPerInch, request.Svg);
 }
 
+// The PNG writer's threads each hold pieces of rows; where those, beside what the budget holds
+// already (a picture), would take more than three quarters of it, the single stream, which
+// holds a row, leaves the bands their room.
+int PngWriterThreads(std::int64_t width, std::uint64_t budget, std::uint64_t besides = 0) {
+    const int threads = PngStreamThreads();
+    return besides + PngStreamMemoryBytes(width, threads) > budget / 4 * 3 ? 1 : threads;
+}
+
 // The most rows a composite's band holds: a row of the map grid's tiles.
 constexpr std::int64_t CompositeBandRowsMost = MapTileSize;
 
@@ -233,10 +241,7 @@ Status ExportComposite(const HexLayout& layout, std::shared_ptr<const FontHandle
     const std::uint64_t budget = BudgetOf(request);
     const std::uint64_t pictureBytes =
         picture != nullptr ? ImageBytes(picture->Width(), picture->Height()) : 0;
-    // As for a grid alone, the single stream where the threads' pieces would leave the bands
-    // less than a quarter of the budget, here beside the picture.
-    int threads = PngStreamThreads();
-    if (pictureBytes + PngStreamMemoryBytes(width, threads) > budget / 4 * 3) threads = 1;
+    const int threads = PngWriterThreads(width, budget, pictureBytes);
     const Result<std::int64_t> bandRows =
         CompositeBandRows(budget, width, height, pictureBytes, target.WriterBytes(width, threads),
                           picture != nullptr);
@@ -272,10 +277,7 @@ Status ExportInBands(const HexLayout& layout, std::shared_ptr<const FontHandle> 
                      const ExportRequest& request, ExportReporter& reporter, RasterTarget& target) {
     const std::uint64_t budget = BudgetOf(request);
     const std::int64_t width = layout.ImageWidth();
-    // The PNG writer's threads each hold pieces of rows; where those would take more than three
-    // quarters of the budget, the single stream, which holds a row, leaves the bands their room.
-    int threads = PngStreamThreads();
-    if (PngStreamMemoryBytes(width, threads) > budget / 4 * 3) threads = 1;
+    const int threads = PngWriterThreads(width, budget);
     const std::uint64_t writerBytes = target.WriterBytes(width, threads);
     const BandPlan plan = PlanBands(layout, budget, writerBytes);
     if (plan.BandRows == 0)

@@ -18,20 +18,22 @@ bool CanHoldCopy(int width, int height) {
                               static_cast<std::uint64_t>(height) * 4);
 }
 
-// Red, green and blue of a row; a straight-alpha pixel composed over white first, rounded to
-// nearest, as paper shows it.
-void CopyOpaqueRow(const Color* from, int width, bool overWhite, QRgb* to) {
-    if (!overWhite) {
+// What a row's alpha becomes in an opaque image: dropped (a 24-bit image holds it at 0), or
+// the straight-alpha pixel composed over white, as paper shows it.
+enum class Alpha { Dropped, OverWhite };
+
+void CopyOpaqueRow(const Color* from, int width, Alpha alpha, QRgb* to) {
+    if (alpha == Alpha::Dropped) {
         for (int x = 0; x < width; ++x)
             to[x] = qRgb(static_cast<int>(RedOf(from[x])), static_cast<int>(GreenOf(from[x])),
                          static_cast<int>(BlueOf(from[x])));
         return;
     }
     for (int x = 0; x < width; ++x) {
-        const unsigned alpha = AlphaOf(from[x]);
-        to[x] = qRgb(static_cast<int>(OverWhite(RedOf(from[x]), alpha)),
-                     static_cast<int>(OverWhite(GreenOf(from[x]), alpha)),
-                     static_cast<int>(OverWhite(BlueOf(from[x]), alpha)));
+        const unsigned opacity = AlphaOf(from[x]);
+        to[x] = qRgb(static_cast<int>(OverWhite(RedOf(from[x]), opacity)),
+                     static_cast<int>(OverWhite(GreenOf(from[x]), opacity)),
+                     static_cast<int>(OverWhite(BlueOf(from[x]), opacity)));
     }
 }
 
@@ -63,14 +65,16 @@ void ToQImage(const RasterImage& image, QImage& into) {
             std::memcpy(into.scanLine(y), row, static_cast<std::size_t>(image.Width()) * 4);
             continue;
         }
-        CopyOpaqueRow(row, image.Width(), false, reinterpret_cast<QRgb*>(into.scanLine(y)));
+        CopyOpaqueRow(row, image.Width(), Alpha::Dropped,
+                      reinterpret_cast<QRgb*>(into.scanLine(y)));
     }
 }
 
 QImage ToOpaqueQImage(const RasterImage& image) {
     QImage out = CreateOpaqueQImage(image.Width(), image.Height());
     for (int y = 0; y < out.height(); ++y)
-        CopyOpaqueRow(image.Row(y), image.Width(), false, reinterpret_cast<QRgb*>(out.scanLine(y)));
+        CopyOpaqueRow(image.Row(y), image.Width(), Alpha::Dropped,
+                      reinterpret_cast<QRgb*>(out.scanLine(y)));
     return out;
 }
 
@@ -81,7 +85,8 @@ QImage CreateOpaqueQImage(int width, int height) {
 
 void CopyPaperRows(const RasterImage& band, QImage& into, int top) {
     for (int y = 0; y < band.Height() && top + y < into.height(); ++y)
-        CopyOpaqueRow(band.Row(y), std::min(band.Width(), into.width()), band.HasAlpha(),
+        CopyOpaqueRow(band.Row(y), std::min(band.Width(), into.width()),
+                      band.HasAlpha() ? Alpha::OverWhite : Alpha::Dropped,
                       reinterpret_cast<QRgb*>(into.scanLine(top + y)));
 }
 
