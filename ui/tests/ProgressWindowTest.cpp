@@ -67,8 +67,14 @@ class ProgressWindowTest : public QObject {
         AppUnderTest fixture([](int) {});
         AppWindows& w = fixture.App->Windows();
         fixture.App->Reporter().Progress("Rendering", 0, 100);
-        QTest::qWait(300);
-        const QString properties = WindowProperties(w.ProgressWindow->winId());
+        // The window manager sets what it allows once it has taken the window on, which on a
+        // busy machine can take longer than a moment: it is waited for, up to ten seconds.
+        QString properties;
+        for (int tries = 0; tries < 200; ++tries) {
+            QTest::qWait(50);
+            properties = WindowProperties(w.ProgressWindow->winId());
+            if (properties.contains("_NET_WM_ALLOWED_ACTIONS(ATOM)")) break;
+        }
         fixture.App->Reporter().Finished();
         // flags: functions and decorations; functions: move; decorations: border and title.
         QVERIFY2(properties.contains("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x4, 0xa, 0x0, 0x0"),
